@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the default Bible need, when missing.
+# Usage: scripts/deps.sh [run|test]
+set -euo pipefail
+want=(cmake g++ make pkg-config libncurses-dev ncurses-base ncurses-bin libsword-dev sword-text-kjv)
+if [ "${1:-run}" = test ]; then
+  want+=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev)
+fi
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "Installing Debian packages: ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then
+  apt_run=()
+elif command -v sudo >/dev/null 2>&1; then
+  apt_run=(sudo)
+else
+  echo "error: the packages ${missing[*]} are missing; install them as root:" >&2
+  echo "  apt-get install --no-install-recommends ${missing[*]}" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${apt_run[@]}" apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null 2>&1 || {
+  "${apt_run[@]}" apt-get update >/dev/null
+  "${apt_run[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+}

@@ -1,0 +1,36 @@
+// The backend: where the video memory is shown, where keys and mouse reports come from, and the
+// clock and the speaker. It is chosen once at start-up (terminal or headless) through this plain
+// table of functions; nothing above the platform layer sees which one runs.
+#pragma once
+#include <cstdint>
+
+struct Backend {
+  const char* name;                      // "terminal" or "headless"
+  bool (*start)();                       // takes over the output; false when it cannot
+  void (*stop)();                        // gives the output back exactly as it was
+  void (*present)();                     // shows the video memory (only changed cells are sent)
+  bool (*poll_input)(int timeout_ms);    // moves arriving input into the input queues; -1 waits
+                                         // until something arrives; false when nothing came
+  bool (*mouse_available)();             // the input source can report a mouse
+  void (*speaker_on)(unsigned hz);       // speaker on at hz
+  void (*speaker_off)();                 // speaker off
+  void (*ring_bell)();                   // the console bell (BEL)
+  uint64_t (*clock_ms)(bool wall);       // milliseconds: monotonic, or since midnight when wall
+  void (*sleep_ms)(unsigned ms);         // waits (the headless clock just advances)
+  void (*suspend)();                     // leaves the screen to a child program
+  void (*resume)();                      // takes the screen back and repaints it all
+  bool (*speaker)();                     // tones can really be played (a Linux virtual console)
+};
+
+extern const Backend* backend;      // the backend in use; headless until one is started
+extern const Backend kHeadlessBackend;
+extern const Backend kTerminalBackend;
+
+// Selects and starts a backend; the headless one always starts.
+bool StartBackend(const Backend& b);
+void StopBackend();
+
+// Presents the screen when the last presentation is older than about 30 ms, so that progress of
+// long work stays visible; cheap to call often.
+void PresentIfDue();
+void PresentNow();

@@ -1,0 +1,435 @@
+// The terminal backend: the video memory drawn on an xterm-like terminal, tmux, screen or the
+// Linux console through ncursesw, and keys and mouse reports read from the terminal and decoded
+// by the key decoder. It restores the terminal at exit, on termination signals and on a crash.
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <linux/kd.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/cp437.h"
+#include "platform/input.h"
+#include "platform/keydecode.h"
+#include "platform/video.h"
+
+namespace {
+
+enum class ColourMode { none, eight, sixteen };
+
+struct TerminalState {
+  SCREEN* screen;                            // the ncurses screen
+  struct termios saved_tty;                  // terminal settings before start
+  bool tty_saved;                            // saved_tty holds them
+  ColourMode colours;                        // how PC attributes are shown
+  bool palette_set;                          // the PC palette was loaded with init_color
+  bool mouse;                                // mouse reports are switched on
+  bool meta_escape;                          // metaSendsEscape was switched on
+  bool speaker_fd_ok;                        // fd 1 is a Linux virtual console (KIOCSOUND works)
+  bool idle_signal;                          // write the idle OSC before each blocking read
+  bool too_small;                            // the terminal is smaller than 80 x 25
+  bool full_repaint;                         // every cell is sent at the next presentation
+  Cell shown[kScreenRows * kScreenCols];     // what the terminal shows now
+  int shown_cursor;                          // cursor visibility last sent (-1 unknown)
+  int shown_shape;                           // DECSCUSR shape last sent (-1 unknown)
+  KeyTable keys;                             // terminfo key sequences of this terminal
+  DecoderState decoder;                      // the key decoder's pending bytes
+  char restore[512];                         // bytes that give the terminal back (signal-safe)
+  size_t restore_len;                        // length of restore
+};
+TerminalState term;
+volatile sig_atomic_t resized = 0;  // SIGWINCH arrived
+bool active = false;                // the backend runs
+
+constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr short kPcRgb[16][3] = {  // the PC text palette, 0..1000 per component
+    {0, 0, 0},       {0, 0, 667},     {0, 667, 0},     {0, 667, 667},
+    {667, 0, 0},     {667, 0, 667},   {667, 333, 0},   {667, 667, 667},
+    {333, 333, 333}, {333, 333, 1000}, {333, 1000, 333}, {333, 1000, 1000},
+    {1000, 333, 333}, {1000, 333, 1000}, {1000, 1000, 333}, {1000, 1000, 1000},
+};
+constexpr const char* kIdleSignal = "\x1b]777;kelm-idle\x07";
+
+int Ansi(int pc) { return kPcToAnsi[pc & 7] + (pc & 8); }
+
+const char* Cap(const char* name) {
+  const char* s = tigetstr(const_cast<char*>(name));
+  return (s == nullptr || s == reinterpret_cast<const char*>(-1)) ? nullptr : s;
+}
+
+void WriteAll(const char* s, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(STDOUT_FILENO, s, n);
+    if (w <= 0) return;
+    s += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+void AddRestore(const char* s) {
+  if (s == nullptr) return;
+  const size_t n = std::strlen(s);
+  if (term.restore_len + n >= sizeof term.restore) return;
+  std::memcpy(term.restore + term.restore_len, s, n);
+  term.restore_len += n;
+}
+
+void PrepareRestore() {
+  term.restore_len = 0;
+  if (term.mouse) AddRestore("\x1b[?1006l\x1b[?1003l\x1b[?1000l");
+  if (term.meta_escape) AddRestore("\x1b[?1036l");
+  AddRestore(Cap("sgr0"));
+  AddRestore(Cap("cnorm"));
+  AddRestore(Cap("rmkx"));
+  AddRestore(Cap("Se"));
+  if (term.palette_set) AddRestore(Cap("oc") ? Cap("oc") : "\x1b]104\x07");
+  AddRestore(Cap("rmcup"));
+}
+
+void OnFatalSignal(int sig) {
+  if (active) {
+    WriteAll(term.restore, term.restore_len);
+    if (term.tty_saved) tcsetattr(STDIN_FILENO, TCSAFLUSH, &term.saved_tty);
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void OnResize(int) { resized = 1; }
+
+void InstallSignals() {
+  struct sigaction sa = {};
+  sa.sa_handler = OnFatalSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESETHAND;
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+    sigaction(sig, &sa, nullptr);
+  struct sigaction wz = {};
+  wz.sa_handler = OnResize;
+  sigemptyset(&wz.sa_mask);
+  sigaction(SIGWINCH, &wz, nullptr);
+}
+
+void ResetSignals() {
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGWINCH})
+    signal(sig, SIG_DFL);
+}
+
+bool EnsureUtf8Locale() {
+  std::setlocale(LC_ALL, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return true;
+  return std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr || std::setlocale(LC_CTYPE, "C.utf8") != nullptr;
+}
+
+bool TermNameHasMouse(const char* name) {
+  if (name == nullptr) return false;
+  for (const char* p : {"xterm", "tmux", "screen", "rxvt", "alacritty", "foot", "kitty", "vte",
+                        "gnome", "konsole", "st-", "wezterm"})
+    if (std::strncmp(name, p, std::strlen(p)) == 0) return true;
+  return false;
+}
+
+void SetUpColours() {
+  term.colours = ColourMode::none;
+  if (!has_colors()) return;
+  start_color();
+  if (COLORS >= 16 && COLOR_PAIRS >= 256) {
+    term.colours = ColourMode::sixteen;
+    assume_default_colors(COLOR_BLACK, COLOR_BLACK);  // pair 0 is attribute 0, black on black
+    for (int a = 1; a < 256; ++a) init_pair(static_cast<short>(a), static_cast<short>(Ansi(a & 15)),
+                                            static_cast<short>(Ansi(a >> 4)));
+    if (can_change_color()) {
+      for (int pc = 0; pc < 16; ++pc)
+        init_color(static_cast<short>(Ansi(pc)), kPcRgb[pc][0], kPcRgb[pc][1], kPcRgb[pc][2]);
+      term.palette_set = true;
+    }
+  } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+    term.colours = ColourMode::eight;
+    assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+    for (int p = 1; p < 64; ++p)
+      init_pair(static_cast<short>(p), static_cast<short>(p % 8), static_cast<short>(p / 8));
+  }
+}
+
+void MakeCchar(const Cell& c, cchar_t& out) {
+  wchar_t wc[2] = {static_cast<wchar_t>(cp437::kGlyph[c.ch]), 0};
+  const int fg = c.attr & 15;
+  const int bg = c.attr >> 4;
+  attr_t attrs = A_NORMAL;
+  short pair = 0;
+  switch (term.colours) {
+    case ColourMode::sixteen:
+      pair = c.attr;
+      break;
+    case ColourMode::eight:
+      pair = static_cast<short>(kPcToAnsi[bg & 7] * 8 + kPcToAnsi[fg & 7]);
+      if (fg & 8) attrs |= A_BOLD;
+      if (bg & 8) attrs |= A_BLINK;
+      break;
+    case ColourMode::none:
+      if ((bg & 7) > (fg & 7)) attrs |= A_REVERSE;
+      if (fg & 8) attrs |= A_BOLD;
+      break;
+  }
+  setcchar(&out, wc, attrs, pair, nullptr);
+}
+
+void ShowTooSmall() {
+  erase();
+  const char* l1 = "Das Terminal ist zu klein.";
+  const char* l2 = "KELM braucht mindestens 80 \xc3\x97 25 Zeichen.";
+  attrset(A_NORMAL);
+  mvaddstr(0, 0, l1);
+  if (LINES > 1) mvaddstr(1, 0, l2);
+  refresh();
+}
+
+void HandleResize() {
+  resized = 0;
+  struct winsize ws = {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+    resize_term(ws.ws_row, ws.ws_col);
+  clearok(curscr, TRUE);
+  term.full_repaint = true;
+}
+
+void TerminalPresent() {
+  if (!active) return;
+  if (resized) HandleResize();
+  const bool small = LINES < kScreenRows || COLS < kScreenCols;
+  if (small) {
+    if (!term.too_small) {
+      term.too_small = true;
+      ShowTooSmall();
+    }
+    return;
+  }
+  if (term.too_small) {
+    term.too_small = false;
+    erase();
+    term.full_repaint = true;
+  }
+  bool changed = false;
+  for (int i = 0; i < kScreenRows * kScreenCols; ++i) {
+    const Cell& c = video.cells[i];
+    Cell& s = term.shown[i];
+    if (!term.full_repaint && c.ch == s.ch && c.attr == s.attr) continue;
+    cchar_t cc;
+    MakeCchar(c, cc);
+    mvadd_wch(i / kScreenCols, i % kScreenCols, &cc);
+    s = c;
+    changed = true;
+  }
+  term.full_repaint = false;
+  const bool visible = (video.cursor_start & 0x20) == 0 && video.cursor_start <= video.cursor_end;
+  const int shape = visible && video.cursor_end - video.cursor_start >= 3 ? 2 : 4;  // block : underline
+  if (visible) move(video.cursor_row - 1, video.cursor_col - 1);
+  if (visible != (term.shown_cursor == 1)) {
+    curs_set(visible ? 1 : 0);
+    term.shown_cursor = visible ? 1 : 0;
+  }
+  (void)changed;
+  refresh();
+  if (visible && shape != term.shown_shape) {
+    if (const char* ss = Cap("Ss")) {
+      putp(tiparm(ss, shape));
+      fflush(stdout);
+    }
+    term.shown_shape = shape;
+  }
+}
+
+void SwitchModesOn() {
+  std::string s;
+  if (term.mouse) s += "\x1b[?1003h\x1b[?1006h";
+  if (term.meta_escape) s += "\x1b[?1036h";
+  fflush(stdout);
+  WriteAll(s.data(), s.size());
+}
+
+void SwitchModesOff() {
+  std::string s;
+  if (term.mouse) s += "\x1b[?1006l\x1b[?1003l";
+  if (term.meta_escape) s += "\x1b[?1036l";
+  fflush(stdout);
+  WriteAll(s.data(), s.size());
+}
+
+bool TerminalStart() {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr, "kelm4: Ein- und Ausgabe m\xc3\xbcssen ein Terminal sein.\n");
+    return false;
+  }
+  term = TerminalState{};
+  term.tty_saved = tcgetattr(STDIN_FILENO, &term.saved_tty) == 0;
+  EnsureUtf8Locale();
+  // Reading the key sequences sets up a second terminfo entry; done first, so that it cannot
+  // disturb the screen size ncurses finds for the real one.
+  const char* env_term = std::getenv("TERM");
+  term.keys = KeyTableFromTerminfo(env_term != nullptr ? env_term : "");
+  term.screen = newterm(nullptr, stdout, stdin);
+  if (term.screen == nullptr) {
+    std::fprintf(stderr, "kelm4: Das Terminal \"%s\" ist unbekannt.\n", std::getenv("TERM") ? std::getenv("TERM") : "");
+    return false;
+  }
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, FALSE);
+  scrollok(stdscr, FALSE);
+  SetUpColours();
+  const char* name = termname();
+  const char* env_mouse = std::getenv("KELM_MOUSE");
+  const bool mouse_off = env_mouse != nullptr && (std::strcmp(env_mouse, "0") == 0 ||
+                                                  std::strcmp(env_mouse, "off") == 0 ||
+                                                  std::strcmp(env_mouse, "aus") == 0);
+  term.mouse = !mouse_off && (Cap("kmous") != nullptr || TermNameHasMouse(name)) &&
+               std::strcmp(name, "linux") != 0;
+  term.meta_escape = TermNameHasMouse(name);
+  const char* idle = std::getenv("KELM_E2E_IDLE");
+  term.idle_signal = idle != nullptr && idle[0] == '1';
+  int kb = 0;
+  term.speaker_fd_ok = ioctl(STDOUT_FILENO, KDGKBTYPE, &kb) == 0;
+  term.full_repaint = true;
+  term.shown_cursor = -1;
+  term.shown_shape = -1;
+  PrepareRestore();
+  active = true;
+  InstallSignals();
+  SwitchModesOn();
+  return true;
+}
+
+void TerminalStop() {
+  if (!active) return;
+  if (term.speaker_fd_ok) ioctl(STDOUT_FILENO, KIOCSOUND, 0);
+  SwitchModesOff();
+  if (const char* se = Cap("Se")) putp(se);
+  if (term.palette_set) putp(Cap("oc") ? Cap("oc") : "\x1b]104\x07");
+  curs_set(1);
+  fflush(stdout);
+  endwin();
+  delscreen(term.screen);
+  term.screen = nullptr;
+  if (term.tty_saved) tcsetattr(STDIN_FILENO, TCSAFLUSH, &term.saved_tty);
+  active = false;
+  ResetSignals();
+}
+
+// Reads what the terminal sent within timeout_ms (-1: until something comes) and decodes it.
+bool TerminalPollInput(int timeout_ms) {
+  if (!active) return false;
+  const size_t keys_before = input.keys.size();
+  const size_t mouse_before = input.mouse.size();
+  int wait = timeout_ms;
+  for (;;) {
+    if (resized) TerminalPresent();
+    if (wait < 0 && term.decoder.pending.empty() && term.idle_signal) {
+      fflush(stdout);
+      WriteAll(kIdleSignal, std::strlen(kIdleSignal));
+    }
+    struct pollfd pfd = {STDIN_FILENO, POLLIN, 0};
+    // An incomplete sequence waits at most the escape delay for its rest.
+    const int t = term.decoder.pending.empty() ? wait : (wait < 0 || wait > 25 ? 25 : wait);
+    const int r = poll(&pfd, 1, t);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    DecodedInput out;
+    if (r == 0) {
+      if (term.decoder.pending.empty()) return false;
+      DecodeInput(term.keys, term.decoder, {}, true, out);
+    } else {
+      char buf[512];
+      const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+      if (n <= 0) {  // the terminal went away: end as after a hang-up
+        if (n == 0 || (errno != EINTR && errno != EAGAIN)) raise(SIGHUP);
+        continue;
+      }
+      DecodeInput(term.keys, term.decoder, std::string_view(buf, static_cast<size_t>(n)), false, out);
+    }
+    for (RawKey k : out.keys) PushKey(k);
+    for (const MouseReport& m : out.mouse) PushMouse(m);
+    if (input.keys.size() != keys_before || input.mouse.size() != mouse_before) return true;
+    if (wait == 0 && term.decoder.pending.empty()) return false;
+  }
+}
+
+bool TerminalMouseAvailable() { return term.mouse; }
+
+void TerminalTone(unsigned hz) {
+  if (term.speaker_fd_ok && hz > 0) ioctl(STDOUT_FILENO, KIOCSOUND, 1193180 / hz);
+}
+
+void TerminalToneOff() {
+  if (term.speaker_fd_ok) ioctl(STDOUT_FILENO, KIOCSOUND, 0);
+}
+
+void TerminalBell() {
+  if (active) {
+    beep();
+    fflush(stdout);
+  }
+}
+
+uint64_t TerminalClock(bool wall) {
+  struct timespec ts = {};
+  if (!wall) {
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec / 1000000);
+  }
+  clock_gettime(CLOCK_REALTIME, &ts);
+  struct tm lt = {};
+  localtime_r(&ts.tv_sec, &lt);
+  return (static_cast<uint64_t>(lt.tm_hour) * 3600 + lt.tm_min * 60 + lt.tm_sec) * 1000 +
+         static_cast<uint64_t>(ts.tv_nsec / 1000000);
+}
+
+void TerminalSleep(unsigned ms) {
+  struct timespec ts = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+void TerminalSuspend() {
+  if (!active) return;
+  SwitchModesOff();
+  def_prog_mode();
+  endwin();
+}
+
+void TerminalResume() {
+  if (!active) return;
+  reset_prog_mode();
+  SwitchModesOn();
+  clearok(curscr, TRUE);
+  term.full_repaint = true;
+  term.shown_cursor = -1;
+  term.shown_shape = -1;
+  TerminalPresent();
+}
+
+bool TerminalHasSpeaker() { return term.speaker_fd_ok; }
+
+}  // namespace
+
+const Backend kTerminalBackend = {
+    "terminal",       TerminalStart,   TerminalStop,  TerminalPresent, TerminalPollInput,
+    TerminalMouseAvailable, TerminalTone, TerminalToneOff, TerminalBell, TerminalClock,
+    TerminalSleep,    TerminalSuspend, TerminalResume, TerminalHasSpeaker,
+};

@@ -1,0 +1,135 @@
+#include "shell/mainmenu.h"
+
+#include <array>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/video.h"
+#include "shell/config.h"
+#include "shell/screen.h"
+#include "ui/draw.h"
+#include "ui/keyboard.h"
+#include "ui/menu.h"
+
+namespace {
+
+using Action = void (*)();
+
+void Nothing() {}
+void Quit() { shell.quit_flag = true; }
+
+struct MenuEntry {
+  std::string_view text;  // entry text before padding
+  Action action;          // what Enter, a hot letter or F5..F8 on the entry does
+};
+
+// The tools that are not built yet return to the menu at once.
+constexpr std::array<MenuEntry, kMainMenuEntries> kEntries = {{
+    {"Wählen (Buch)"_cp, Nothing},
+    {"Listen"_cp, Nothing},
+    {"Editieren"_cp, Nothing},
+    {"Batch ausführen"_cp, Nothing},
+    {"Konkordanz"_cp, Nothing},
+    {"Ausschnitt"_cp, Nothing},
+    {"Index erstellen"_cp, Nothing},
+    {"Text ergänzen"_cp, Nothing},
+    {"Datei-Manager"_cp, Nothing},
+    {"Sonstiges"_cp, Nothing},
+    {"Hilfe"_cp, Nothing},
+    {"Quit"_cp, Quit},
+}};
+
+constexpr bool TextsFit() {
+  for (const MenuEntry& e : kEntries)
+    if (e.text.size() > kMainMenuWidth) return false;
+  return true;
+}
+static_assert(TextsFit(), "main menu entries are at most 21 characters");
+
+std::array<std::string, kMainMenuEntries> padded;  // the entry texts padded to 21 characters
+
+void ShowHelpTopic(int) {}  // the help viewer comes with the help file
+
+void Dispatch(uint16_t choice) {
+  if (keyboard.last_key_code == key::kFunction && keyboard.function_key_letter != fkey::kNone) {
+    switch (keyboard.function_key_letter) {
+      case fkey::kF1:
+        if (choice >= 1 && choice <= 10) ShowHelpTopic(choice);
+        return;
+      case fkey::kF2: case fkey::kF3: case fkey::kF4:
+        return;  // setup, recall and save come with the setup dialog
+      case fkey::kF9:
+        Pause();
+        return;
+      case fkey::kF10:
+        shell.quit_flag = true;
+        return;
+      default:
+        break;  // F5 .. F8 run the highlighted entry, as Enter does
+    }
+  }
+  if (choice >= 1 && choice <= kMainMenuEntries) kEntries[choice - 1].action();
+}
+
+}  // namespace
+
+std::string_view MainMenuEntry(int number) {
+  std::string& p = padded[number - 1];
+  if (p.empty()) {
+    p = kEntries[number - 1].text;
+    p.resize(kMainMenuWidth, ' ');
+  }
+  return p;
+}
+
+void MainMenu() {
+  std::array<std::string_view, kMainMenuEntries> texts;
+  for (int i = 1; i <= kMainMenuEntries; ++i) texts[i - 1] = MainMenuEntry(i);
+  DrawMainScreen();
+  shell.quit_flag = false;
+  while (!shell.quit_flag) {
+    uint16_t choice = static_cast<uint16_t>(shell.main_menu_choice);
+    MenuChoice(8, 10, kMainMenuWidth, 1, texts.data(), kMainMenuEntries, choice, false,
+               MenuColour(), BarColour(), true);
+    shell.main_menu_choice = choice & 0xFF;
+    Dispatch(choice);  // a choice with a leave flag (Left, Right) runs nothing
+  }
+}
+
+std::string_view ProductLine() { return "KELM 4.0 - Die Bibel am Bildschirm"_cp; }
+
+void RunKelm4() {
+  // 1. the toolkit and the subsystems that keep state
+  InitKeyboard();
+  InitCursorShape();
+  // 2.
+  ConsoleSetBreakCheck(false);
+  // 3. shared working values
+  shell.quit_flag = false;
+  shell.answer_key = 'A';
+  shell.expected_book_size.clear();
+  shell.book_file_size = 0;
+  // 4.-6.
+  LoadConfiguration();
+  ApplyMonochromePalette();
+  // 7.
+  SetTextAttr(MenuColour());
+  shell.main_menu_choice = 1;
+  shell.main_screen_flag = true;
+  // 8.
+  ShowTitleScreen();
+  // 9.
+  do {
+    MainMenu();
+    ShowFooter(" Sie wollen KELM verlassen (J/N) ?"_cp);
+    AskYesNo();
+  } while (shell.answer_key != 'J');
+  // 10. end sequence
+  ConsoleSetBreakCheck(true);
+  ConsoleSetArea(1, 1, kScreenCols, kScreenRows);
+  ResetTextAttr();
+  ConsoleClearArea();
+  ConsoleWriteLn(ProductLine());
+  ShowCursor();
+}

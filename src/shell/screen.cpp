@@ -1,0 +1,170 @@
+#include "shell/screen.h"
+
+#include <array>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/memory.h"
+#include "platform/video.h"
+#include "shell/config.h"
+#include "ui/draw.h"
+#include "ui/keyboard.h"
+
+namespace {
+
+constexpr std::string_view kFunctionKeyBar =
+    "F1 Hilfe│F2 SetUp│F3 Reset│F4 Sichern│                      │F9 Pause│F10 Ende"_cp;
+static_assert(kFunctionKeyBar.size() == 78);
+
+// The product name in lower-case block letters, 7 rows of at most 29 columns: '#' is a letter
+// cell (█), the cells right of and below a letter are its shade (blank), the rest background (░).
+constexpr int kLogoRows = 7;
+constexpr int kLogoCols = 29;
+constexpr std::array<std::string_view, 6> kLetters = {
+    " ##            ##          ",
+    " ##  ##  ####  ## ######## ",
+    " ## ##  ##  ## ## ## ## ## ",
+    " ####   ###### ## ## ## ## ",
+    " ## ##  ##     ## ## ## ## ",
+    " ##  ##  ##### ## ## ## ## ",
+};
+static_assert(kLetters[0].size() < kLogoCols);
+
+struct Logo {
+  uint8_t cells[kLogoRows][kLogoCols];
+};
+
+constexpr bool IsLetter(int row, int col) {
+  if (row < 0 || row >= 6 || col < 0 || col >= static_cast<int>(kLetters[0].size())) return false;
+  return kLetters[row][col] == '#';
+}
+
+constexpr Logo MakeLogo() {
+  Logo logo{};
+  for (int r = 0; r < kLogoRows; ++r)
+    for (int c = 0; c < kLogoCols; ++c)
+      logo.cells[r][c] = IsLetter(r, c) ? 0xDB : IsLetter(r - 1, c - 1) ? ' ' : 0xB0;
+  return logo;
+}
+constexpr Logo kLogo = MakeLogo();
+static_assert(kLogo.cells[0][1] == 0xDB && kLogo.cells[1][3] == ' ' && kLogo.cells[0][0] == 0xB0);
+
+void Sound(unsigned hz, unsigned ms) {
+  if (!config.sound_switch) return;
+  ConsoleTone(hz);
+  ConsoleDelay(ms);
+  ConsoleToneOff();
+}
+
+char Upper(uint8_t k) { return k >= 'a' && k <= 'z' ? static_cast<char>(k - 32) : static_cast<char>(k); }
+
+}  // namespace
+
+void ShowFooter(std::string_view text) {
+  ConsoleGotoXY(1, 25);
+  SetTextAttr(FooterColour());
+  ConsoleClearEol();
+  ConsoleWrite(text);
+  SetTextAttr(MenuColour());
+}
+
+void Click() {
+  if (backend->speaker()) Sound(575, 75);
+}
+
+void ErrorTone() {
+  if (!config.sound_switch) return;
+  if (backend->speaker())
+    Sound(125, 250);
+  else
+    backend->ring_bell();
+}
+
+void AskYesNo() {
+  Click();
+  char k;
+  do {
+    Click();
+    k = Upper(GetKeyCode());
+  } while (k != 'J' && k != 'N' && k != key::kEnter && k != key::kEsc);
+  if (k == key::kEsc) k = 'N';
+  if (k == key::kEnter) k = 'J';
+  shell.answer_key = k;
+}
+
+void AskStrictYesNo() {
+  Click();
+  char k;
+  do {
+    Click();
+    k = Upper(GetKeyCode());
+  } while (k != 'J' && k != 'N');
+  shell.answer_key = k;
+}
+
+void DrawBackground() {
+  ConsoleSetArea(1, 1, kScreenCols, kScreenRows);
+  SetTextAttr(BackgroundColour());
+  ConsoleClearArea();
+  FillScreen(0xB0);
+  for (int r = 0; r < kLogoRows; ++r)
+    for (int c = 0; c < kLogoCols; ++c) VideoCell(c + 1, r + 1).ch = kLogo.cells[r][c];
+}
+
+void DrawMainScreen() {
+  DrawBackground();
+  DrawBox(1, WindowColour(), 37, 9, 76, 16);
+  DrawBox(1, MenuColour(), 6, 9, 30, 22);
+  DrawStatusPanel();
+}
+
+void DrawStatusPanel() {
+  ConsoleSetArea(1, 1, kScreenCols, kScreenRows);
+  const uint8_t a = WindowColour();
+  for (int row = 10; row <= 14; ++row) WriteAt(40, row, a, std::string(34, ' '));
+  WriteAt(40, 10, a, "Buch:       " + config.book_file);
+  WriteAt(40, 11, a, "Byte Buch:  ");
+  WriteAt(52, 11, a, shell.expected_book_size);
+  WriteAt(40, 12, a, "Byte Datei: ");
+  WriteAt(52, 12, a, std::to_string(shell.book_file_size));
+  WriteAt(40, 13, a, "1.Suchwort: " + config.first_search_word);
+  WriteAt(40, 14, a, "2.Suchwort: " + config.second_search_word);
+  WriteAt(40, 15, a, "Speicher:   ");
+  WriteAt(52, 15, a, std::to_string(MaxAvail()));
+  ShowFooter(kFunctionKeyBar);
+}
+
+void Pause() {
+  SetTextAttr(0);
+  ConsoleClearArea();
+  GetKeyCode();
+  SetTextAttr(MenuColour());
+  DrawMainScreen();
+}
+
+void ShowTitleScreen() {
+  DrawBackground();
+  DrawBox(1, 30, 6, 9, 74, 22);
+  const std::string_view lines[] = {
+      "K E L M   4"_cp,
+      ""_cp,
+      "Die Bibel am Bildschirm"_cp,
+      ""_cp,
+      "Lesen  \xfa  Suchen  \xfa  Konkordanz  \xfa  Ausschnitt  \xfa  Index",
+      ""_cp,
+      "Version 4.0 für Linux-Terminals"_cp,
+  };
+  int row = 12;
+  for (std::string_view l : lines) {
+    if (!l.empty()) WriteAt(static_cast<int>(40 - l.size() / 2), row, 30, l);
+    ++row;
+  }
+  ConsoleDelay(1000);
+  ConsoleSetArea(1, 1, kScreenCols, kScreenRows);
+  ConsoleGotoXY(1, 25);
+  SetTextAttr(30);
+  ConsoleWrite("Bitte Taste drücken."_cp);
+  GetKeyCode();
+}
