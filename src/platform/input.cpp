@@ -10,6 +10,7 @@ void InitInput(bool mouse_enabled) {
   input.mouse_enabled = mouse_enabled;
   input.mickeys_h = input.mickeys_v = 0;
   input.held = 0;
+  input.held_unseen = false;
   input.col = input.row = 0;
 }
 
@@ -40,17 +41,18 @@ uint16_t MouseResetDriver() {
   if (!input.mouse_enabled) return 0;
   input.mickeys_h = input.mickeys_v = 0;
   input.held = 0;
+  input.held_unseen = false;
   return 0xFFFF;
 }
 
 static int16_t Saturate(int v) { return static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v); }
 
-// Applies waiting mouse reports to the counters and the button state. It stops after the first
-// report that changes the buttons, so that a press is seen before its release even when both
-// arrived together.
+// Applies waiting mouse reports to the counters and the button state. A report that changes the
+// buttons is the last one taken until the button state has been read, so that a press is seen
+// before its release even when both arrived together.
 static void TakeMouseReports() {
   if (input.mouse.empty()) backend->poll_input(0);
-  while (!input.mouse.empty()) {
+  while (!input.mouse.empty() && !input.held_unseen) {
     const MouseReport r = input.mouse.front();
     input.mouse.pop_front();
     if (input.col != 0) {
@@ -61,7 +63,7 @@ static void TakeMouseReports() {
     input.row = r.row;
     if (r.held != input.held) {
       input.held = r.held;
-      break;
+      input.held_unseen = true;
     }
   }
 }
@@ -73,7 +75,10 @@ void MouseReadMotion(int16_t& h, int16_t& v) {
   input.mickeys_h = input.mickeys_v = 0;
 }
 
-uint16_t MouseButtonState() { return input.mouse_enabled ? input.held : 0; }
+uint16_t MouseButtonState() {
+  input.held_unseen = false;
+  return input.mouse_enabled ? input.held : 0;
+}
 
 void WaitForInput() {
   if (!input.keys.empty() || !input.mouse.empty()) return;

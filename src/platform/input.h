@@ -21,6 +21,7 @@ struct InputQueues {
   int16_t mickeys_h;                  // horizontal motion counter since the last read, in mickeys
   int16_t mickeys_v;                  // vertical motion counter since the last read
   uint8_t held;                       // button state as the driver reports it now
+  bool held_unseen;                   // the button state changed and was not read yet
   int col;                            // last known pointer column (0 before the first report)
   int row;                            // last known pointer row
 };

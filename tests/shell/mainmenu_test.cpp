@@ -1,0 +1,173 @@
+#include "shell/mainmenu.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/headless.h"
+#include "platform/input.h"
+#include "platform/video.h"
+#include "shell/config.h"
+#include "shell/screen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Step = std::function<void()>;
+
+// Runs the whole program headless; at each wait for a key the next step looks at the screen and
+// queues keys. Returns the number of steps used.
+std::size_t RunProgram(std::vector<Step> steps) {
+  std::size_t next = 0;
+  headless.on_wait = [&] {
+    ASSERT_LT(next, steps.size()) << "the program waits for more keys\n" << ScreenDump();
+    steps[next++]();
+  };
+  RunKelm4();
+  headless.on_wait = nullptr;
+  return next;
+}
+
+int HighlightedEntry() {
+  for (int row = 10; row <= 21; ++row)
+    if (VideoCell(9, row).attr == 0x0E) return row - 9;
+  return 0;
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetHeadless();
+    config = Configuration{};
+    shell = Shell{};
+    old_ = fs::current_path();
+    dir_ = fs::temp_directory_path() / ("kelm-menu-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+  fs::path dir_, old_;
+};
+
+TEST_F(ProgramTest, TitleMainScreenMenuPauseAndExitQuestion) {
+  const std::size_t used = RunProgram({
+      [] {  // the title screen, after its second
+        EXPECT_EQ(headless.clock_ms, 1000u);
+        EXPECT_EQ(ScreenRow(25, 1, 20), "Bitte Taste drücken."_cp);
+        EXPECT_EQ(VideoCell(1, 25).attr, 30);
+        EXPECT_EQ(VideoCell(6, 9).ch, 0xDA);
+        EXPECT_EQ(VideoCell(74, 22).ch, 0xD9);
+        EXPECT_EQ(VideoCell(75, 10).attr, 7);  // the shadow band
+        EXPECT_EQ(VideoCell(1, 1).ch, 0xB0);  // the logo on the ░ background
+        EXPECT_EQ(VideoCell(2, 1).ch, 0xDB);
+        EXPECT_EQ(VideoCell(40, 24).ch, 0xB0);
+        PushKey('x');
+      },
+      [] {  // the main screen
+        EXPECT_EQ(ScreenRow(25, 1, 78),
+                  "F1 Hilfe│F2 SetUp│F3 Reset│F4 Sichern│                      │F9 Pause│F10 Ende"_cp);
+        EXPECT_EQ(VideoCell(1, 25).attr, 0x5F);
+        EXPECT_EQ(VideoCell(37, 9).ch, 0xDA);
+        EXPECT_EQ(VideoCell(76, 16).ch, 0xD9);
+        EXPECT_EQ(VideoCell(37, 9).attr, 0x17);
+        EXPECT_EQ(VideoCell(6, 9).attr, 0x57);
+        EXPECT_EQ(ScreenRow(10, 40, 60), "Buch:       1MOSE.TXT");
+        EXPECT_EQ(ScreenRow(11, 40, 51), "Byte Buch:  ");
+        EXPECT_EQ(ScreenRow(12, 40, 53), "Byte Datei: 0 ");
+        EXPECT_EQ(ScreenRow(13, 40, 51), "1.Suchwort: ");
+        EXPECT_EQ(ScreenRow(15, 40, 51), "Speicher:   ");
+        EXPECT_NE(VideoCell(52, 15).ch, ' ');
+        EXPECT_EQ(VideoCell(52, 15).attr, 0x17);
+        EXPECT_EQ(ScreenRow(10, 8, 28), "Wählen (Buch)        "_cp);
+        EXPECT_EQ(ScreenRow(21, 8, 28), "Quit                 ");
+        EXPECT_EQ(VideoCell(8, 10).attr, 0x0E ^ 8);  // hot letter of the highlighted entry
+        EXPECT_EQ(VideoCell(8, 11).attr, 0x57 ^ 8);
+        EXPECT_EQ(HighlightedEntry(), 1);
+        PushKey(0x5000);  // Down
+      },
+      [] {
+        EXPECT_EQ(HighlightedEntry(), 2);
+        PushKey('k');  // Konkordanz: its tool returns at once
+      },
+      [] {
+        EXPECT_EQ(HighlightedEntry(), 5);
+        PushKey(0x4300);  // F9
+      },
+      [] {  // the pause: a black screen
+        EXPECT_EQ(VideoCell(1, 1).ch, ' ');
+        EXPECT_EQ(VideoCell(1, 1).attr, 0);
+        EXPECT_EQ(VideoCell(80, 25).attr, 0);
+        PushKey(' ');
+      },
+      [] {
+        EXPECT_EQ(VideoCell(1, 25).attr, 0x5F);
+        EXPECT_EQ(HighlightedEntry(), 5);
+        PushKey(27);  // Esc: back to entry 1
+      },
+      [] {
+        EXPECT_EQ(HighlightedEntry(), 1);
+        PushKey(0x5100);  // PgDn to "Quit", then F1 there does nothing
+        PushKey(0x3B00);
+      },
+      [] {
+        EXPECT_EQ(HighlightedEntry(), 12);
+        PushKey(0x4400);  // F10
+      },
+      [] {
+        EXPECT_EQ(ScreenRow(25, 1, 34), " Sie wollen KELM verlassen (J/N) ?");
+        EXPECT_EQ(VideoCell(1, 25).attr, 0x5F);
+        PushKey('x');  // ignored
+      },
+      [] {
+        EXPECT_EQ(ScreenRow(25, 1, 34), " Sie wollen KELM verlassen (J/N) ?");
+        PushKey(27);  // Esc = N: the menu again
+      },
+      [] {
+        EXPECT_EQ(VideoCell(1, 25).ch, 'F');
+        PushKey('Q');  // "Quit" by its hot letter
+      },
+      [] { PushKey(13); },  // Enter = J
+  });
+  EXPECT_EQ(used, 12u);
+  EXPECT_EQ(ScreenRow(1, 1, static_cast<int>(ProductLine().size())), ProductLine());
+  EXPECT_EQ(VideoCell(1, 1).attr, 7);
+  EXPECT_EQ(ScreenRow(2), std::string(80, ' '));
+  EXPECT_FALSE(fs::exists(dir_ / "KELM4.CFG"));
+}
+
+TEST_F(ProgramTest, SoundsOnlyWithTheSoundSwitch) {
+  RunProgram({[] { PushKey(' '); }, [] { PushKey(0x4400); }, [] { PushKey('j'); }});
+  // Two clicks before the first key of the exit question, then one per key.
+  EXPECT_EQ(headless.tones, (std::vector<unsigned>{575, 575}));
+  ResetHeadless();
+  config = Configuration{};
+  shell = Shell{};
+  std::ofstream("KELM4.CFG") << "1MOSE.TXT\nC:\\BIBEL\nBUCH.JOB\nDATEI.JOB\nC:\\KELM\n1\n0\n1\n";
+  RunProgram({[] { PushKey(' '); }, [] { PushKey(0x4400); }, [] { PushKey('j'); }});
+  EXPECT_TRUE(headless.tones.empty());
+}
+
+TEST(ScreenServices, AskStrictYesNoIgnoresEnterAndEsc) {
+  ResetHeadless();
+  config.sound_switch = false;
+  for (RawKey k : {RawKey{13}, RawKey{27}, RawKey{'x'}, RawKey{'n'}}) PushKey(k);
+  AskStrictYesNo();
+  EXPECT_EQ(shell.answer_key, 'N');
+  PushKey('j');
+  AskYesNo();
+  EXPECT_EQ(shell.answer_key, 'J');
+  PushKey(27);
+  AskYesNo();
+  EXPECT_EQ(shell.answer_key, 'N');
+}
+
+}  // namespace
