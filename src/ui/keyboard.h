@@ -9,7 +9,8 @@
 namespace key {
 inline constexpr uint8_t kCtrlA = 1, kCtrlC = 3, kCtrlD = 4, kCtrlE = 5, kCtrlF = 6, kCtrlG = 7;
 inline constexpr uint8_t kBackspace = 8, kTab = 9, kEnter = 13, kCtrlQ = 17, kCtrlR = 18;
-inline constexpr uint8_t kCtrlS = 19, kCtrlV = 22, kCtrlX = 24, kEsc = 27, kFunction = 255;
+inline constexpr uint8_t kCtrlS = 19, kCtrlT = 20, kCtrlV = 22, kCtrlX = 24, kCtrlY = 25;
+inline constexpr uint8_t kEsc = 27, kFunction = 255;
 inline constexpr uint8_t kUp = kCtrlE, kDown = kCtrlX, kLeft = kCtrlS, kRight = kCtrlD;
 inline constexpr uint8_t kPgUp = kCtrlR, kPgDn = kCtrlC, kIns = kCtrlV, kDel = kCtrlG;
 }  // namespace key
