@@ -14,10 +14,6 @@
 
 namespace {
 
-constexpr std::string_view kFunctionKeyBar =
-    "F1 Hilfe│F2 SetUp│F3 Reset│F4 Sichern│                      │F9 Pause│F10 Ende"_cp;
-static_assert(kFunctionKeyBar.size() == 78);
-
 // The product name in lower-case block letters, 7 rows of at most 29 columns: '#' is a letter
 // cell (█), the cells right of and below a letter are its shade (blank), the rest background (░).
 constexpr int kLogoRows = 7;

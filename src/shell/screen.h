@@ -3,6 +3,13 @@
 #pragma once
 #include <string_view>
 
+#include "platform/cp437.h"
+
+// The footer of the main screen: the function-key bar.
+inline constexpr std::string_view kFunctionKeyBar =
+    "F1 Hilfe│F2 SetUp│F3 Reset│F4 Sichern│                      │F9 Pause│F10 Ende"_cp;
+static_assert(kFunctionKeyBar.size() == 78);
+
 void ShowFooter(std::string_view text);  // row 25 in the footer colour; then the menu colour
 void Click();                            // 575 Hz for 75 ms, when the sound switch is on
 void ErrorTone();                        // 125 Hz for 250 ms, when the sound switch is on
