@@ -7,10 +7,13 @@
 #include "platform/cp437.h"
 #include "platform/video.h"
 #include "shell/config.h"
+#include "shell/dialog.h"
 #include "shell/screen.h"
 #include "ui/draw.h"
 #include "ui/keyboard.h"
+#include "ui/lineinput.h"
 #include "ui/menu.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -102,10 +105,14 @@ std::string_view ProductLine() { return "KELM 4.0 - Die Bibel am Bildschirm"_cp;
 void RunKelm4() {
   // 1. the toolkit and the subsystems that keep state
   InitKeyboard();
+  InitLineInput();
   InitCursorShape();
+  InitWindows();  // its end hook closes every window however the program ends
   // 2.
   ConsoleSetBreakCheck(false);
+  dialogs.memory_full_flag = false;
   // 3. shared working values
+  dialogs.window_count = 0;
   shell.quit_flag = false;
   shell.answer_key = 'A';
   shell.expected_book_size.clear();
