@@ -133,11 +133,11 @@ void ShowError(int number) {
 }
 
 void ClearLineQueue() {
-  while (QueuedLine* line = dialogs.first_line) {
-    dialogs.first_line = line->next;
+  while (QueuedLine* line = dialogs.line_queue.first) {
+    dialogs.line_queue.first = line->next;
     ReleaseLine(line);
   }
-  dialogs.last_line = nullptr;
+  dialogs.line_queue.last = nullptr;
 }
 
 void QueueLine(std::string_view text) {
@@ -147,11 +147,11 @@ void QueueLine(std::string_view text) {
     if (line != nullptr) {
       *line = {nullptr, NewText(text.substr(0, kQueuedLineWidth))};
       if (line->text != nullptr) {
-        if (dialogs.last_line != nullptr)
-          dialogs.last_line->next = line;
+        if (dialogs.line_queue.last != nullptr)
+          dialogs.line_queue.last->next = line;
         else
-          dialogs.first_line = line;
-        dialogs.last_line = line;
+          dialogs.line_queue.first = line;
+        dialogs.line_queue.last = line;
         return;
       }
       ReleaseLine(line);
@@ -166,15 +166,15 @@ void QueueLine(std::string_view text) {
 
 uint16_t WriteLineQueue(TextFile& file) {
   uint16_t result = doserr::kOk;
-  while (QueuedLine* line = dialogs.first_line) {
+  while (QueuedLine* line = dialogs.line_queue.first) {
     if (result == doserr::kOk && !TextWriteLine(file, TextOf(line->text))) {
       result = DosLastError();
       if (result == doserr::kOk) result = doserr::kWriteFault;
     }
-    dialogs.first_line = line->next;
+    dialogs.line_queue.first = line->next;
     ReleaseLine(line);
   }
-  dialogs.last_line = nullptr;
+  dialogs.line_queue.last = nullptr;
   const uint16_t closed = TextClose(file);
   return result != doserr::kOk ? result : closed;
 }

@@ -31,11 +31,16 @@ struct QueuedLine {
   uint8_t* text;     // text block of at most 80 characters
 };
 
+// Output lines collected first in, first out.
+struct LineQueue {
+  QueuedLine* first;  // oldest line, nullptr when the queue is empty
+  QueuedLine* last;   // newest line
+};
+
 struct Dialogs {
-  int window_count;        // stack windows opened by the shadowed dialogs and not yet closed
-  QueuedLine* first_line;  // oldest line of the line queue, nullptr when it is empty
-  QueuedLine* last_line;   // newest line of the line queue
-  bool memory_full_flag;   // the line queue ran out of memory; its further lines are dropped
+  int window_count;       // stack windows opened by the shadowed dialogs and not yet closed
+  LineQueue line_queue;   // lines a tool writes to its output file at its end
+  bool memory_full_flag;  // the line queue ran out of memory; its further lines are dropped
 };
 extern Dialogs dialogs;
 
@@ -74,7 +79,7 @@ void ClearLineQueue();  // empties the line queue, releasing its lines
 // runs short the user is told "Speicher voll!" and asked for a key; from then on (until the
 // memory-full flag is cleared) lines are dropped silently.
 void QueueLine(std::string_view text);
-inline bool LineQueueEmpty() { return dialogs.first_line == nullptr; }
+inline bool LineQueueEmpty() { return dialogs.line_queue.first == nullptr; }
 // Writes the queued lines oldest first, each with CR LF, to the file the caller opened for
 // writing, and closes it; the queue is empty afterwards. 0, or the DOS error of the first write
 // or of the close that failed (the lines are released all the same).

@@ -69,7 +69,7 @@ void Insert(Field& f, char c) {
     Beep();
     return;
   }
-  if (line_input.first_key) {
+  if (line_input.first_key_flag) {
     f.work.clear();
     ShowAll(f);
   }
@@ -87,7 +87,7 @@ void QuickMove(Field& f) {
 
 }  // namespace
 
-void InitLineInput() { line_input.first_key = false; }
+void InitLineInput() { line_input.first_key_flag = false; }
 
 void EditLine(std::string& text, int maxlen) {
   Field f{ConsoleWhereX(), ConsoleWhereY(), maxlen, {}, 0};
@@ -96,7 +96,7 @@ void EditLine(std::string& text, int maxlen) {
   if (static_cast<int>(text.size()) > f.maxlen) text.resize(static_cast<std::size_t>(f.maxlen));
   const std::string at_call = text;
   f.work = text;
-  line_input.first_key = true;
+  line_input.first_key_flag = true;
   ShowAll(f);
   uint8_t k;
   do {
@@ -153,7 +153,7 @@ void EditLine(std::string& text, int maxlen) {
         if (k == 21 || (k >= 32 && k <= 254)) Insert(f, static_cast<char>(k));
         break;
     }
-    line_input.first_key = false;
+    line_input.first_key_flag = false;
     PlaceCursor(f);
   } while (k != key::kEnter && k != key::kEsc);
   text = f.work;
@@ -204,7 +204,7 @@ bool IsDigit(uint8_t k) { return k >= '0' && k <= '9'; }
 void EditInteger(int16_t& value, int width) {
   const int col = ConsoleWhereX();
   const int row = ConsoleWhereY();
-  line_input.first_key = true;
+  line_input.first_key_flag = true;
   std::string s = std::to_string(value);
   long v = 0;
   if (!ReadInteger(s, v)) s = "0";
@@ -218,9 +218,9 @@ void EditInteger(int16_t& value, int width) {
     if (!starts_number && k != key::kBackspace && k != key::kCtrlR && k != key::kCtrlY &&
         k != key::kEnter && k != key::kEsc)
       continue;
-    if (line_input.first_key && starts_number) {
+    if (line_input.first_key_flag && starts_number) {
       s = "0";
-      line_input.first_key = false;
+      line_input.first_key_flag = false;
     }
     const int len = static_cast<int>(s.size());
     if (IsDigit(k)) {

@@ -10,7 +10,7 @@
 inline constexpr int kLineInputWidth = 80;  // a field never reaches past column 79
 
 struct LineInput {
-  bool first_key;  // the field has just opened: the next character replaces it
+  bool first_key_flag;  // the field has just opened: the next character replaces it
 };
 extern LineInput line_input;
 

@@ -9,7 +9,7 @@
 #include "platform/memory.h"
 #include "ui/text.h"
 
-WindowStack windows;
+WindowStack window_stack;
 
 namespace {
 
@@ -93,22 +93,22 @@ void CloseAllAtExit() { CloseAllWindows(); }
 }  // namespace
 
 void InitWindows() {
-  if (windows.ready) CloseAllWindows();
-  windows.video_segment = BiosColourAdapter() ? 0xB800 : 0xB000;
-  windows.base = {1, 1, kScreenCols, kScreenRows, 1, 1, 7, 0, kNoFrame, nullptr, nullptr};
-  windows.entries[0] = &windows.base;
-  for (int i = 1; i <= kMaxWindows; ++i) windows.entries[i] = nullptr;
-  windows.depth = 0;
-  windows.ready = true;
-  if (!windows.end_hook_installed) {
+  if (window_stack.ready) CloseAllWindows();
+  window_stack.video_segment = BiosColourAdapter() ? 0xB800 : 0xB000;
+  window_stack.base = {1, 1, kScreenCols, kScreenRows, 1, 1, 7, 0, kNoFrame, nullptr, nullptr};
+  window_stack.entries[0] = &window_stack.base;
+  for (int i = 1; i <= kMaxWindows; ++i) window_stack.entries[i] = nullptr;
+  window_stack.depth = 0;
+  window_stack.ready = true;
+  if (!window_stack.end_hook_installed) {
     std::atexit(CloseAllAtExit);
-    windows.end_hook_installed = true;
+    window_stack.end_hook_installed = true;
   }
 }
 
 bool OpenWindow(int x1, int y1, int x2, int y2, uint8_t text_attr, uint8_t frame_attr,
                 const FrameChars& frame_chars, std::string_view title) {
-  if (!windows.ready || windows.depth >= kMaxWindows) return false;
+  if (!window_stack.ready || window_stack.depth >= kMaxWindows) return false;
   const int f = frame_attr != 0 ? 2 : 0;
   if (x1 < 1) x1 = 1;
   if (y1 < 1) y1 = 1;
@@ -146,12 +146,12 @@ bool OpenWindow(int x1, int y1, int x2, int y2, uint8_t text_attr, uint8_t frame
     return false;
   }
 
-  WindowRecord& below = *windows.entries[windows.depth];
+  WindowRecord& below = *window_stack.entries[window_stack.depth];
   below.cursor_col = CursorField(ConsoleWhereX());
   below.cursor_row = CursorField(ConsoleWhereY());
   below.text_attr = console.text_attr;
-  windows.depth += 1;
-  windows.entries[windows.depth] = w;
+  window_stack.depth += 1;
+  window_stack.entries[window_stack.depth] = w;
 
   SaveCells(*w);
   if (f != 0) DrawFrame(*w, n);
@@ -172,13 +172,13 @@ bool OpenDefaultWindow(int x1, int y1, int x2, int y2, std::string_view title) {
 }
 
 void CloseWindow() {
-  if (!windows.ready || windows.depth == 0) return;
-  WindowRecord* w = windows.entries[windows.depth];
+  if (!window_stack.ready || window_stack.depth == 0) return;
+  WindowRecord* w = window_stack.entries[window_stack.depth];
   RestoreCells(*w);
   ReleaseRecord(w);
-  windows.entries[windows.depth] = nullptr;
-  windows.depth -= 1;
-  const WindowRecord& now = *windows.entries[windows.depth];
+  window_stack.entries[window_stack.depth] = nullptr;
+  window_stack.depth -= 1;
+  const WindowRecord& now = *window_stack.entries[window_stack.depth];
   MakeCurrent(now);
   console.text_attr = now.text_attr;
   ConsoleGotoXY(now.cursor_col, now.cursor_row);
@@ -186,8 +186,8 @@ void CloseWindow() {
 }
 
 void CloseAllWindows() {
-  if (!windows.ready) return;
-  while (windows.depth > 0) CloseWindow();
-  windows.entries[0] = nullptr;
-  windows.ready = false;
+  if (!window_stack.ready) return;
+  while (window_stack.depth > 0) CloseWindow();
+  window_stack.entries[0] = nullptr;
+  window_stack.ready = false;
 }

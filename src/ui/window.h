@@ -49,7 +49,7 @@ struct WindowStack {
   uint16_t video_segment;                     // B000h for a monochrome adapter, else B800h
   bool end_hook_installed;                    // CloseAllWindows runs when the program ends
 };
-extern WindowStack windows;
+extern WindowStack window_stack;
 
 // Chooses the video segment, creates the base entry and installs CloseAllWindows as the
 // end-of-program hook (once per process). Nothing may be open on the stack.

@@ -107,7 +107,7 @@ TEST_F(DialogTest, WindowCountAndFooterRepaint) {
   ASSERT_TRUE(OpenShadowWindow(kMenu, 5, 5, 40, 12));
   ASSERT_TRUE(OpenShadowWindow(kMenu, 10, 8, 50, 20));
   EXPECT_EQ(dialogs.window_count, 4);
-  EXPECT_EQ(windows.depth, 4);
+  EXPECT_EQ(window_stack.depth, 4);
   CloseShadowWindow();
   EXPECT_EQ(dialogs.window_count, 2);
   EXPECT_TRUE(ShellWindowsOpen());
@@ -115,7 +115,7 @@ TEST_F(DialogTest, WindowCountAndFooterRepaint) {
   CloseShadowWindow();
   EXPECT_EQ(dialogs.window_count, 0);
   EXPECT_FALSE(ShellWindowsOpen());
-  EXPECT_EQ(windows.depth, 0);
+  EXPECT_EQ(window_stack.depth, 0);
   EXPECT_EQ(Differing(screen, 1, 24), 0);
   EXPECT_EQ(ScreenRow(25, 1, 78), kFunctionKeyBar);
   EXPECT_EQ(VideoCell(1, 25).attr, kFooter);
@@ -124,7 +124,7 @@ TEST_F(DialogTest, WindowCountAndFooterRepaint) {
   // With no dialog open there is nothing to close: a window of someone else stays.
   ASSERT_TRUE(OpenDefaultWindow(1, 1, 10, 5, {}));
   CloseShadowWindow();
-  EXPECT_EQ(windows.depth, 1);
+  EXPECT_EQ(window_stack.depth, 1);
   EXPECT_EQ(dialogs.window_count, 0);
 }
 
@@ -137,11 +137,11 @@ TEST_F(DialogTest, RefusedDialogLeavesNothingOpen) {
   SetMemoryBudget(memory.in_use + 2 * 36 * 8 + 200);
   EXPECT_FALSE(OpenTitledWindow(kMenu, 10, 10, 45, 17, "zu gross"));
   EXPECT_EQ(dialogs.window_count, 2);
-  EXPECT_EQ(windows.depth, 2);
+  EXPECT_EQ(window_stack.depth, 2);
   EXPECT_EQ(memory.in_use, in_use);
   EXPECT_EQ(Differing(screen), 0);
   CloseShadowWindow();  // closes the dialog that did open, and only that
-  EXPECT_EQ(windows.depth, 0);
+  EXPECT_EQ(window_stack.depth, 0);
 }
 
 TEST_F(DialogTest, CloseAllAndRestoreMainScreen) {
@@ -151,7 +151,7 @@ TEST_F(DialogTest, CloseAllAndRestoreMainScreen) {
   FillPattern();  // covers the status panel too
   CloseAllShadowWindows();
   EXPECT_EQ(dialogs.window_count, 0);
-  EXPECT_EQ(windows.depth, 0);
+  EXPECT_EQ(window_stack.depth, 0);
   EXPECT_EQ(ScreenRow(10, 40, 60), "Buch:       1MOSE.TXT");  // the status panel is repainted
   EXPECT_EQ(ScreenRow(25, 1, 78), kFunctionKeyBar);
 
@@ -160,7 +160,7 @@ TEST_F(DialogTest, CloseAllAndRestoreMainScreen) {
   SetTextAttr(0x12);
   FillPattern();
   RestoreMainScreen();
-  EXPECT_EQ(windows.depth, 0);
+  EXPECT_EQ(window_stack.depth, 0);
   EXPECT_FALSE(ShellWindowsOpen());
   EXPECT_EQ(VideoCell(37, 9).ch, 0xDA);  // the main screen again
   EXPECT_EQ(VideoCell(1, 1).ch, 0xB0);
@@ -174,7 +174,7 @@ TEST_F(DialogTest, CloseAllAndRestoreMainScreen) {
   FillPattern();
   const std::vector<Cell> screen = Snapshot();
   RestoreMainScreen();
-  EXPECT_EQ(windows.depth, 0);
+  EXPECT_EQ(window_stack.depth, 0);
   EXPECT_EQ(Differing(screen, 8, 25), 0);
   EXPECT_EQ(console.text_attr, kMenu);
   RestoreMainScreen();  // nothing open: only the attribute and the output area
@@ -200,7 +200,7 @@ TEST_F(DialogTest, MessageBoxes) {
   EXPECT_EQ(VideoCell(2, 20).ch, 0xC9);
   EXPECT_EQ(VideoCell(78, 22).ch, 0xBC);
   EXPECT_EQ(VideoCell(40, 20).attr, kMenu);
-  EXPECT_EQ(windows.depth, 0);  // drawn, not on the stack
+  EXPECT_EQ(window_stack.depth, 0);  // drawn, not on the stack
   EXPECT_EQ(dialogs.window_count, 0);
   EXPECT_EQ(ConsoleWhereX(), 4);
   EXPECT_EQ(ConsoleWhereY(), 21);
@@ -258,7 +258,7 @@ TEST_F(DialogTest, ShowErrorTexts) {
     ShowError(c.number);
     EXPECT_EQ(waits, 1);
     EXPECT_EQ(shell.answer_key, 'x');
-    EXPECT_EQ(windows.depth, 0);  // the caller's dialog is gone too
+    EXPECT_EQ(window_stack.depth, 0);  // the caller's dialog is gone too
     EXPECT_EQ(dialogs.window_count, 0);
     EXPECT_EQ(ScreenRow(10, 40, 60), "Buch:       1MOSE.TXT");
     EXPECT_EQ(ScreenRow(25, 1, 78), kFunctionKeyBar);

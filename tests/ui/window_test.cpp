@@ -29,7 +29,7 @@ int DifferingCells(const std::vector<Cell>& before) {
   return n;
 }
 
-const WindowRecord& Top() { return *windows.entries[windows.depth]; }
+const WindowRecord& Top() { return *window_stack.entries[window_stack.depth]; }
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -144,7 +144,7 @@ TEST_F(WindowTest, NestedWindowsRestoreEveryCell) {
   const std::vector<Cell> with_two = Snapshot();
   ASSERT_TRUE(OpenWindow(1, 1, 80, 25, 0x70, 0, kNoFrame, {}));  // unframed, whole screen
   ConsoleWrite("drittes");
-  EXPECT_EQ(windows.depth, 3);
+  EXPECT_EQ(window_stack.depth, 3);
 
   CloseWindow();
   EXPECT_EQ(DifferingCells(with_two), 0) << ScreenDump();
@@ -167,7 +167,7 @@ TEST_F(WindowTest, NestedWindowsRestoreEveryCell) {
 
   CloseWindow();  // only the base is left: nothing happens
   EXPECT_EQ(DifferingCells(screen), 0);
-  EXPECT_EQ(windows.depth, 0);
+  EXPECT_EQ(window_stack.depth, 0);
   EXPECT_EQ(ConsoleWhereX(), 7);
 }
 
@@ -198,7 +198,7 @@ TEST_F(WindowTest, RefusedWhenMemoryIsShortAndNothingChanges) {
   EXPECT_FALSE(OpenDefaultWindow(10, 5, 29, 9, "oben"));
   EXPECT_FALSE(OpenWindow(10, 5, 29, 9, 7, 0, kNoFrame, {}));
   EXPECT_EQ(DifferingCells(screen), 0);
-  EXPECT_EQ(windows.depth, 1);
+  EXPECT_EQ(window_stack.depth, 1);
   EXPECT_EQ(memory.in_use, in_use);
   EXPECT_EQ((std::vector<int>{console.x1, console.y1, console.x2, console.y2, console.text_attr}),
             (std::vector<int>{before.x1, before.y1, before.x2, before.y2, before.text_attr}));
@@ -207,7 +207,7 @@ TEST_F(WindowTest, RefusedWhenMemoryIsShortAndNothingChanges) {
   EXPECT_TRUE(OpenWindow(10, 5, 11, 5, 7, 0, kNoFrame, {}));
   CloseWindow();
   CloseWindow();
-  EXPECT_EQ(windows.depth, 0);
+  EXPECT_EQ(window_stack.depth, 0);
 }
 
 TEST_F(WindowTest, AtMost255WindowsAboveTheBase) {
@@ -217,12 +217,12 @@ TEST_F(WindowTest, AtMost255WindowsAboveTheBase) {
     ASSERT_TRUE(OpenWindow(i % 80 + 1, i / 80 + 1, i % 80 + 1, i / 80 + 1, 0x70, 0, kNoFrame, {})) << i;
   const std::vector<Cell> full = Snapshot();
   EXPECT_FALSE(OpenWindow(40, 20, 50, 22, 0x70, 0x70, kDoubleFrame, "zuviel"));
-  EXPECT_EQ(windows.depth, kMaxWindows);
+  EXPECT_EQ(window_stack.depth, kMaxWindows);
   EXPECT_EQ(DifferingCells(full), 0);
   CloseAllWindows();
   EXPECT_EQ(DifferingCells(screen), 0);
-  EXPECT_EQ(windows.depth, 0);
-  EXPECT_FALSE(windows.ready);  // the base is gone until the stack starts again
+  EXPECT_EQ(window_stack.depth, 0);
+  EXPECT_FALSE(window_stack.ready);  // the base is gone until the stack starts again
   EXPECT_FALSE(OpenWindow(1, 1, 5, 5, 7, 0, kNoFrame, {}));
 }
 
