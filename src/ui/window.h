@@ -56,7 +56,8 @@ extern WindowStack window_stack;
 void InitWindows();
 // Pushes a window and makes it current. Coordinates are clamped onto the screen, never refused.
 // False when it could not open (the memory gauge does not hold its record, title and saved cells,
-// or 255 windows are open): then the screen, the console and the stack stay as they were.
+// or 255 windows are open, or the stack has not started): then the screen, the console and the
+// stack stay as they were.
 bool OpenWindow(int x1, int y1, int x2, int y2, uint8_t text_attr, uint8_t frame_attr,
                 const FrameChars& frame_chars, std::string_view title);
 bool OpenStyledWindow(int x1, int y1, int x2, int y2, const WindowStyle& style);
