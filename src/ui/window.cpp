@@ -94,7 +94,6 @@ void CloseAllAtExit() { CloseAllWindows(); }
 
 void InitWindows() {
   if (window_stack.ready) CloseAllWindows();
-  window_stack.video_segment = BiosColourAdapter() ? 0xB800 : 0xB000;
   window_stack.base = {1, 1, kScreenCols, kScreenRows, 1, 1, 7, 0, kNoFrame, nullptr, nullptr};
   window_stack.entries[0] = &window_stack.base;
   for (int i = 1; i <= kMaxWindows; ++i) window_stack.entries[i] = nullptr;

@@ -46,13 +46,12 @@ struct WindowStack {
                                               // are records in dynamic memory
   int depth;                                  // windows above the base
   bool ready;                                 // the base exists (from start-up to the end hook)
-  uint16_t video_segment;                     // B000h for a monochrome adapter, else B800h
   bool end_hook_installed;                    // CloseAllWindows runs when the program ends
 };
 extern WindowStack window_stack;
 
-// Chooses the video segment, creates the base entry and installs CloseAllWindows as the
-// end-of-program hook (once per process). Nothing may be open on the stack.
+// Creates the base entry (windows still open are closed first) and installs CloseAllWindows as
+// the end-of-program hook, once per process.
 void InitWindows();
 // Pushes a window and makes it current. Coordinates are clamped onto the screen, never refused.
 // False when it could not open (the memory gauge does not hold its record, title and saved cells,
