@@ -338,11 +338,12 @@ bool TerminalPollInput(int timeout_ms) {
   int wait = timeout_ms;
   for (;;) {
     if (resized) TerminalPresent();
-    if (wait < 0 && term.decoder.pending.empty() && term.idle_signal) {
+    struct pollfd pfd = {STDIN_FILENO, POLLIN, 0};
+    // The idle signal promises that the read will block: not while typed bytes wait unread.
+    if (wait < 0 && term.decoder.pending.empty() && term.idle_signal && poll(&pfd, 1, 0) == 0) {
       fflush(stdout);
       WriteAll(kIdleSignal, std::strlen(kIdleSignal));
     }
-    struct pollfd pfd = {STDIN_FILENO, POLLIN, 0};
     // An incomplete sequence waits at most the escape delay for its rest.
     const int t = term.decoder.pending.empty() ? wait : (wait < 0 || wait > 25 ? 25 : wait);
     const int r = poll(&pfd, 1, t);
