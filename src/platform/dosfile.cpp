@@ -152,6 +152,20 @@ bool TextReadNumber(TextFile& f, long& value) {
 
 bool TextEof(TextFile& f) { return f.fd < 0 || f.mode != FileMode::read || Peek(f) < 0; }
 
+bool TextReadChar(TextFile& f, char& c) {
+  if (f.fd < 0 || f.mode != FileMode::read) return false;
+  const int next = Peek(f);
+  if (next < 0) return false;
+  c = static_cast<char>(next);
+  f.pos += 1;
+  return true;
+}
+
+int TextPeekChar(TextFile& f) {
+  if (f.fd < 0 || f.mode != FileMode::read) return -1;
+  return Peek(f);
+}
+
 bool TextWrite(TextFile& f, std::string_view bytes) {
   if (f.fd < 0 || f.mode == FileMode::read) return false;
   f.buffer.append(bytes);

@@ -30,6 +30,9 @@ bool TextReadLine(TextFile& f, std::string& line, std::size_t max_chars = 255);
 // the line. False when the line holds no number (the line is skipped all the same) or at the end.
 bool TextReadNumber(TextFile& f, long& value);
 bool TextEof(TextFile& f);
+// Reads one byte; line ends arrive as their CR and LF bytes. False at the end of the file.
+bool TextReadChar(TextFile& f, char& c);
+int TextPeekChar(TextFile& f);  // the next byte without taking it, -1 at the end of the file
 bool TextWrite(TextFile& f, std::string_view bytes);
 bool TextWriteLine(TextFile& f, std::string_view line);  // the line, then CR LF
 uint16_t TextClose(TextFile& f);
