@@ -6,34 +6,21 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
+#include <cstring>
+
+#include "platform/dospath.h"
 
 namespace {
 
 uint16_t last_error = 0;  // the DOS error of the last failed operation
 
-uint16_t FromErrno(int e) {
-  switch (e) {
-    case ENOENT: return doserr::kFileNotFound;
-    case ENOTDIR: return doserr::kPathNotFound;
-    case EACCES: case EPERM: case EROFS: case EISDIR: return doserr::kAccessDenied;
-    case EMFILE: case ENFILE: return doserr::kTooManyFiles;
-    case EEXIST: return doserr::kFileExists;
-    default: return doserr::kAccessDenied;
-  }
-}
+// Bytes taken from the host at once, for reading and writing alike.
+constexpr std::size_t kBlock = 64 * 1024;
 
-// The host path of a DOS path. Until drives are mapped, names are taken relative to the host's
-// current directory with backslashes as separators.
-std::string HostPath(std::string_view dos_path) {
-  std::string s(dos_path);
-  if (s.size() >= 2 && s[1] == ':') s.erase(0, 2);
-  for (char& c : s)
-    if (c == '\\') c = '/';
-  return s;
+uint16_t Fail(uint16_t err) {
+  last_error = err;
+  return err;
 }
-
-constexpr std::size_t kReadBuffer = 10240;
 
 bool Fill(TextFile& f) {
   if (f.at_end) return false;
@@ -42,9 +29,9 @@ bool Fill(TextFile& f) {
     f.pos = 0;
   }
   const std::size_t old = f.buffer.size();
-  f.buffer.resize(old + kReadBuffer);
+  f.buffer.resize(old + kBlock);
   ssize_t n;
-  do n = ::read(f.fd, f.buffer.data() + old, kReadBuffer);
+  do n = ::read(f.fd, f.buffer.data() + old, kBlock);
   while (n < 0 && errno == EINTR);
   if (n <= 0) {
     f.buffer.resize(old);
@@ -53,26 +40,21 @@ bool Fill(TextFile& f) {
     return false;
   }
   f.buffer.resize(old + static_cast<std::size_t>(n));
-  const std::size_t z = f.buffer.find('\x1a', old);
-  if (z != std::string::npos) {
-    f.buffer.resize(z);
+  if (const void* z = std::memchr(f.buffer.data() + old, '\x1a', static_cast<std::size_t>(n))) {
+    f.buffer.resize(static_cast<std::size_t>(static_cast<const char*>(z) - f.buffer.data()));
     f.at_end = true;
   }
   return true;
 }
 
-// The next byte, or -1 at the end of the file.
-int Peek(TextFile& f) {
-  while (f.pos >= f.buffer.size())
-    if (!Fill(f)) return -1;
-  return static_cast<unsigned char>(f.buffer[f.pos]);
-}
+bool Available(TextFile& f) { return f.pos < f.buffer.size() || Fill(f); }
 
 void SkipLineEnd(TextFile& f) {
-  const int c = Peek(f);
+  if (!Available(f)) return;
+  const char c = f.buffer[f.pos];
   if (c == '\r') {
     f.pos += 1;
-    if (Peek(f) == '\n') f.pos += 1;
+    if (Available(f) && f.buffer[f.pos] == '\n') f.pos += 1;
   } else if (c == '\n') {
     f.pos += 1;
   }
@@ -85,6 +67,7 @@ bool Flush(TextFile& f) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       last_error = doserr::kWriteFault;
+      f.write_failed = true;
       f.buffer.clear();
       return false;
     }
@@ -94,40 +77,55 @@ bool Flush(TextFile& f) {
   return true;
 }
 
+// An append overwrites the Ctrl-Z that ends a DOS text file, or the text would stay unseen.
+void DropTrailingCtrlZ(int fd) {
+  struct stat st;
+  char last = 0;
+  if (fstat(fd, &st) == 0 && st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) == 1 && last == '\x1a')
+    (void)!ftruncate(fd, st.st_size - 1);
+}
+
 }  // namespace
 
 uint16_t TextOpen(TextFile& f, std::string_view dos_path, FileMode mode) {
   f = TextFile{};
-  const std::string host = HostPath(dos_path);
-  int flags = O_RDONLY;
+  HostTarget t;
+  const uint16_t err = ResolveDosPath(dos_path, mode == FileMode::create ? PathUse::create : PathUse::existing, t);
+  if (err != 0) return Fail(err);
+  if (t.exists && (t.directory || !t.regular)) return Fail(doserr::kAccessDenied);
+  if (t.exists && mode != FileMode::read && t.read_only) return Fail(doserr::kAccessDenied);
+  int flags = O_RDONLY | O_NONBLOCK;  // never wait on what is not a plain file
   if (mode == FileMode::create) flags = O_WRONLY | O_CREAT | O_TRUNC;
-  if (mode == FileMode::append) flags = O_WRONLY | O_APPEND;
-  const int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    last_error = FromErrno(errno);
-    return last_error;
-  }
+  if (mode == FileMode::append) flags = O_RDWR | O_APPEND | O_NONBLOCK;
+  const int fd = ::open(t.path.c_str(), flags | O_CLOEXEC, 0644);
+  if (fd < 0) return Fail(errno == ENOENT ? doserr::kFileNotFound : errno == EMFILE || errno == ENFILE ? doserr::kTooManyFiles : doserr::kAccessDenied);
   struct stat st = {};
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    last_error = doserr::kAccessDenied;
-    return last_error;
+    return Fail(doserr::kAccessDenied);
   }
+  if (flags & O_NONBLOCK) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (mode == FileMode::append) DropTrailingCtrlZ(fd);
   f.fd = fd;
   f.mode = mode;
+  if (mode == FileMode::read) f.buffer.reserve(2 * kBlock);
   last_error = 0;
   return 0;
 }
 
 bool TextReadLine(TextFile& f, std::string& line, std::size_t max_chars) {
   line.clear();
-  if (f.fd < 0 || f.mode != FileMode::read) return false;
-  if (Peek(f) < 0) return false;
+  if (f.fd < 0 || f.mode != FileMode::read || !Available(f)) return false;
   for (;;) {
-    const int c = Peek(f);
-    if (c < 0 || c == '\r' || c == '\n') break;
-    if (line.size() < max_chars) line.push_back(static_cast<char>(c));
-    f.pos += 1;
+    const char* start = f.buffer.data() + f.pos;
+    const std::size_t n = f.buffer.size() - f.pos;
+    const void* lf = std::memchr(start, '\n', n);
+    const std::size_t upto = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) : n;
+    const void* cr = std::memchr(start, '\r', upto);
+    const std::size_t k = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - start) : upto;
+    if (line.size() < max_chars) line.append(start, std::min(k, max_chars - line.size()));
+    f.pos += k;
+    if (k < n || !Fill(f)) break;  // a line end, or the end of the file
   }
   SkipLineEnd(f);
   return true;
@@ -150,12 +148,12 @@ bool TextReadNumber(TextFile& f, long& value) {
   return true;
 }
 
-bool TextEof(TextFile& f) { return f.fd < 0 || f.mode != FileMode::read || Peek(f) < 0; }
+bool TextEof(TextFile& f) { return f.fd < 0 || f.mode != FileMode::read || !Available(f); }
 
 bool TextWrite(TextFile& f, std::string_view bytes) {
-  if (f.fd < 0 || f.mode == FileMode::read) return false;
+  if (f.fd < 0 || f.mode == FileMode::read || f.write_failed) return false;
   f.buffer.append(bytes);
-  return f.buffer.size() < kReadBuffer || Flush(f);
+  return f.buffer.size() < kBlock || Flush(f);
 }
 
 bool TextWriteLine(TextFile& f, std::string_view line) {
@@ -165,7 +163,7 @@ bool TextWriteLine(TextFile& f, std::string_view line) {
 uint16_t TextClose(TextFile& f) {
   if (f.fd < 0) return doserr::kInvalidHandle;
   uint16_t err = 0;
-  if (f.mode != FileMode::read && !Flush(f)) err = doserr::kWriteFault;
+  if (f.mode != FileMode::read && (!Flush(f) || f.write_failed)) err = doserr::kWriteFault;
   if (::close(f.fd) != 0 && err == 0) err = doserr::kWriteFault;
   f = TextFile{};
   if (err != 0) last_error = err;
@@ -173,15 +171,3 @@ uint16_t TextClose(TextFile& f) {
 }
 
 uint16_t DosLastError() { return last_error; }
-
-std::string DosCurrentDirectory() {
-  char buf[PATH_MAX];
-  if (getcwd(buf, sizeof buf) == nullptr) return "C:\\";
-  std::string dos = "C:";
-  for (const char* p = buf; *p != 0; ++p) {
-    const char c = *p;
-    dos.push_back(c == '/' ? '\\' : (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c);
-  }
-  if (dos.size() == 2) dos.push_back('\\');
-  return dos;
-}
