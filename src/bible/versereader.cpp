@@ -60,11 +60,10 @@ bool ReadNextVerse(VerseReader& r) {
   if (r.phase == VersePhase::first_of_two) {
     r.phase = VersePhase::second_of_two;
   } else {
-    for (std::size_t i = 0; i < first.size(); ++i)
-      if (first[i] == '$') {
-        if (r.dollar_count < 4) r.dollar[r.dollar_count] = static_cast<int>(i) + 1;
-        r.dollar_count += 1;
-      }
+    for (std::size_t i = first.find('$'); i != std::string::npos; i = first.find('$', i + 1)) {
+      if (r.dollar_count < 4) r.dollar[r.dollar_count] = static_cast<int>(i) + 1;
+      r.dollar_count += 1;
+    }
     r.phase = r.dollar_count >= 4 ? VersePhase::first_of_two : VersePhase::single;
   }
 
@@ -72,23 +71,33 @@ bool ReadNextVerse(VerseReader& r) {
   // and empty lines are not kept, lines beyond the ninth are read but not kept.
   int marker_line = -1;  // index of the kept line that carries the next marker
   if (r.phase != VersePhase::first_of_two) {
-    std::string& line = r.look_ahead;
-    bool ended = true;
-    while (TextReadLine(*r.file, line, kVerseLineWidth)) {
-      const bool marker = HasMarker(line);
-      if (!line.empty() && line[0] != '.' && r.next_free <= kVerseLines) {
-        r.lines[r.next_free - 1] = line;
+    std::string spare;  // where the lines go that do not fit into the block
+    std::string* line = &spare;
+    bool ended = true, kept = false;
+    for (;;) {
+      line = r.next_free <= kVerseLines ? &r.lines[r.next_free - 1] : &spare;
+      if (!TextReadLine(*r.file, *line, kVerseLineWidth)) {
+        kept = false;
+        break;
+      }
+      const bool marker = HasMarker(*line);
+      kept = line != &spare && !line->empty() && (*line)[0] != '.';
+      if (kept) {
         if (marker) marker_line = r.next_free - 1;
         r.next_free += 1;
       }
-      if (line.size() <= 1 || marker) {
+      if (line->size() <= 1 || marker) {
         ended = false;
         break;
       }
     }
     // At the end of the file nothing is left to look at (else line 1 would come again).
-    if (ended) line.clear();
-    r.look_ahead_marker = !ended && HasMarker(line);
+    r.look_ahead_marker = !ended && HasMarker(*line);
+    if (ended)
+      r.look_ahead.clear();
+    else
+      r.look_ahead = *line;
+    if (!kept) line->clear();  // a dot line or an empty line read into the block's next line
   } else if (!from_look_ahead) {
     r.look_ahead = first;
     r.look_ahead_marker = true;

@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/dospath.h"
 
@@ -14,40 +17,48 @@ namespace {
 
 uint16_t last_error = 0;  // the DOS error of the last failed operation
 
-// Bytes taken from the host at once, for reading and writing alike.
-constexpr std::size_t kBlock = 64 * 1024;
-
 uint16_t Fail(uint16_t err) {
   last_error = err;
   return err;
 }
 
+// Called when every byte of the buffer has been taken.
 bool Fill(TextFile& f) {
+  f.pos = f.end = 0;
   if (f.at_end) return false;
-  if (f.pos > 0) {
-    f.buffer.erase(0, f.pos);
-    f.pos = 0;
-  }
-  const std::size_t old = f.buffer.size();
-  f.buffer.resize(old + kBlock);
   ssize_t n;
-  do n = ::read(f.fd, f.buffer.data() + old, kBlock);
+  do n = ::read(f.fd, f.buffer.get(), kTextBlock);
   while (n < 0 && errno == EINTR);
   if (n <= 0) {
-    f.buffer.resize(old);
     f.at_end = true;
     if (n < 0) last_error = doserr::kReadFault;
     return false;
   }
-  f.buffer.resize(old + static_cast<std::size_t>(n));
-  if (const void* z = std::memchr(f.buffer.data() + old, '\x1a', static_cast<std::size_t>(n))) {
-    f.buffer.resize(static_cast<std::size_t>(static_cast<const char*>(z) - f.buffer.data()));
+  f.end = static_cast<std::size_t>(n);
+  if (const void* z = std::memchr(f.buffer.get(), '\x1a', f.end)) {
+    f.end = static_cast<std::size_t>(static_cast<const char*>(z) - f.buffer.get());
     f.at_end = true;
   }
-  return true;
+  return f.end > 0;
 }
 
-bool Available(TextFile& f) { return f.pos < f.buffer.size() || Fill(f); }
+// The offset of the first CR or LF in the n bytes at p, or n. Lines are short, so both are looked
+// for in one pass, 16 bytes at a time where the processor allows.
+std::size_t LineEnd(const char* p, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, lf)));
+    if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+  }
+#endif
+  while (i < n && p[i] != '\r' && p[i] != '\n') ++i;
+  return i;
+}
+
+bool Available(TextFile& f) { return f.pos < f.end || Fill(f); }
 
 void SkipLineEnd(TextFile& f) {
   if (!Available(f)) return;
@@ -60,21 +71,25 @@ void SkipLineEnd(TextFile& f) {
   }
 }
 
-bool Flush(TextFile& f) {
+bool WriteOut(TextFile& f, const char* data, std::size_t size) {
   std::size_t done = 0;
-  while (done < f.buffer.size()) {
-    const ssize_t n = ::write(f.fd, f.buffer.data() + done, f.buffer.size() - done);
+  while (done < size) {
+    const ssize_t n = ::write(f.fd, data + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       last_error = doserr::kWriteFault;
       f.write_failed = true;
-      f.buffer.clear();
       return false;
     }
     done += static_cast<std::size_t>(n);
   }
-  f.buffer.clear();
   return true;
+}
+
+bool Flush(TextFile& f) {
+  const bool ok = WriteOut(f, f.buffer.get(), f.end);
+  f.end = 0;
+  return ok;
 }
 
 // An append overwrites the Ctrl-Z that ends a DOS text file, or the text would stay unseen.
@@ -108,7 +123,7 @@ uint16_t TextOpen(TextFile& f, std::string_view dos_path, FileMode mode) {
   if (mode == FileMode::append) DropTrailingCtrlZ(fd);
   f.fd = fd;
   f.mode = mode;
-  if (mode == FileMode::read) f.buffer.reserve(2 * kBlock);
+  f.buffer.reset(new char[kTextBlock]);
   last_error = 0;
   return 0;
 }
@@ -117,12 +132,9 @@ bool TextReadLine(TextFile& f, std::string& line, std::size_t max_chars) {
   line.clear();
   if (f.fd < 0 || f.mode != FileMode::read || !Available(f)) return false;
   for (;;) {
-    const char* start = f.buffer.data() + f.pos;
-    const std::size_t n = f.buffer.size() - f.pos;
-    const void* lf = std::memchr(start, '\n', n);
-    const std::size_t upto = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) : n;
-    const void* cr = std::memchr(start, '\r', upto);
-    const std::size_t k = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - start) : upto;
+    const char* start = f.buffer.get() + f.pos;
+    const std::size_t n = f.end - f.pos;
+    const std::size_t k = LineEnd(start, n);
     if (line.size() < max_chars) line.append(start, std::min(k, max_chars - line.size()));
     f.pos += k;
     if (k < n || !Fill(f)) break;  // a line end, or the end of the file
@@ -152,8 +164,13 @@ bool TextEof(TextFile& f) { return f.fd < 0 || f.mode != FileMode::read || !Avai
 
 bool TextWrite(TextFile& f, std::string_view bytes) {
   if (f.fd < 0 || f.mode == FileMode::read || f.write_failed) return false;
-  f.buffer.append(bytes);
-  return f.buffer.size() < kBlock || Flush(f);
+  if (f.end + bytes.size() > kTextBlock) {
+    if (!Flush(f)) return false;
+    if (bytes.size() > kTextBlock) return WriteOut(f, bytes.data(), bytes.size());
+  }
+  std::memcpy(f.buffer.get() + f.end, bytes.data(), bytes.size());
+  f.end += bytes.size();
+  return true;
 }
 
 bool TextWriteLine(TextFile& f, std::string_view line) {

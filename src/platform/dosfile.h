@@ -2,6 +2,7 @@
 // paths (code page 437, backslashes).
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,15 +14,18 @@ enum class FileMode : uint8_t {
   append,  // an existing file, written at its end (a Ctrl-Z at its end is overwritten)
 };
 
+inline constexpr std::size_t kTextBlock = 64 * 1024;  // bytes taken from or given to the host at once
+
 struct TextFile {
-  int fd = -1;                     // host file descriptor, -1 when closed
-  FileMode mode = FileMode::read;  // how the file was opened
-  std::string buffer;              // bytes read from the host and not yet taken, or waiting to
-                                   // be written
-  std::size_t pos = 0;             // next byte of buffer to take (reading)
-  bool at_end = false;             // the host file has no more bytes (or Ctrl-Z was met, or a
-                                   // read failed)
-  bool write_failed = false;       // a write to the host failed: the close reports it
+  int fd = -1;                       // host file descriptor, -1 when closed
+  FileMode mode = FileMode::read;    // how the file was opened
+  std::unique_ptr<char[]> buffer;    // kTextBlock bytes: read and not yet taken, or waiting to be
+                                     // written
+  std::size_t pos = 0;               // next byte of the buffer to take (reading)
+  std::size_t end = 0;               // bytes held in the buffer
+  bool at_end = false;               // the host file has no more bytes (or Ctrl-Z was met, or a
+                                     // read failed)
+  bool write_failed = false;         // a write to the host failed: the close reports it
 };
 
 // 0 or a DOS error: 2 file not found, 3 path not found, 5 access denied (a directory, a

@@ -59,7 +59,7 @@ class TextFileTest : public ::testing::Test {
 using L = std::vector<std::string>;
 
 TEST_F(TextFileTest, LineEndsCtrlZAndLongLines) {
-  constexpr std::size_t kBlock = 64 * 1024;  // the host read size: line ends split across reads
+  constexpr std::size_t kBlock = kTextBlock;  // the host read size: line ends split across reads
   const struct {
     std::string body;
     std::size_t max;
