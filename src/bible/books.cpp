@@ -21,7 +21,9 @@ void LoadBookSizeInfo() {
   if (TextOpen(f, config.program_directory + "\\KELM4.SZE", FileMode::read) != 0) {
     shell.expected_book_size = "???";
   } else {
-    // Pairs of a book file name and its expected size; the last pair of the name wins.
+    // Pairs of a book file name and its expected size; the last pair of the name wins. A book
+    // the list does not name shows no expected size (not the size of the book before).
+    shell.expected_book_size.clear();
     std::string line;
     while (TextReadLine(f, line))
       if (line == config.book_file && TextReadLine(f, line, kExpectedSizeWidth))

@@ -82,7 +82,7 @@ extern BookState books;
 // The Bible directory, "\", the file name (the directory as configured).
 std::string BookFilePath(std::string_view book_file);
 
-// Refreshes the expected size (KELM4.SZE in the program directory, "???" without the file) and the
-// size of the current book file (0 when missing) for the status panel. Afterwards dos.dos_error
-// tells whether the book file exists.
+// Refreshes the expected size (KELM4.SZE in the program directory; "???" without the file, empty
+// when it does not name the book) and the size of the current book file (0 when missing) for the
+// status panel. Afterwards dos.dos_error tells whether the book file exists.
 void LoadBookSizeInfo();

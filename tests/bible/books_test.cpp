@@ -55,16 +55,16 @@ TEST_F(BookSizeTest, PairsInAnyOrderLastWinsFirst12Characters) {
   EXPECT_EQ(shell.expected_book_size, "123456789012");
   EXPECT_EQ(shell.book_file_size, 4321);
   EXPECT_EQ(dos.dos_error, 0);
-  // A book the list does not name keeps the previous expected size.
+  // A book the list does not name shows no expected size, not the one of the book before.
   config.book_file = "RUT.TXT";
   LoadBookSizeInfo();
-  EXPECT_EQ(shell.expected_book_size, "123456789012");
+  EXPECT_EQ(shell.expected_book_size, "");
   EXPECT_EQ(shell.book_file_size, 0);
   EXPECT_NE(dos.dos_error, 0);
-  // A name on the last line without a size line changes nothing either.
-  Write("KELM/KELM4.SZE", "RUT.TXT");
+  // Nor does a name on the last line without a size line.
+  Write("KELM/KELM4.SZE", "1MOSE.TXT\r\n77\r\nRUT.TXT");
   LoadBookSizeInfo();
-  EXPECT_EQ(shell.expected_book_size, "123456789012");
+  EXPECT_EQ(shell.expected_book_size, "");
 }
 
 TEST_F(BookSizeTest, StatusPanelShowsBothSizes) {

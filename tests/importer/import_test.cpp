@@ -29,7 +29,14 @@ std::string Read(const fs::path& p) {
 
 // Runs kelm4-import with the arguments; its exit code, and its output and messages in `out`.
 int Import(const std::string& args, std::string& out) {
-  const std::string cmd = std::string(KELM4_IMPORT) + " " + args + " 2>&1";
+  std::string env;
+#if defined(__SANITIZE_ADDRESS__)
+  // The importer spends its time in libsword's allocations, which the sanitizer cannot look
+  // into: it keeps no allocation stacks and no quarantine for them.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env = "ASAN_OPTIONS='" + std::string(asan ? asan : "") + ":malloc_context_size=0:quarantine_size_mb=0' ";
+#endif
+  const std::string cmd = env + KELM4_IMPORT + " " + args + " 2>&1";
   out.clear();
   FILE* p = popen(cmd.c_str(), "r");
   if (p == nullptr) return -1;
