@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "bible/books.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/video.h"
@@ -119,6 +120,7 @@ void RunKelm4() {
   shell.book_file_size = 0;
   // 4.-6.
   LoadConfiguration();
+  LoadBookSizeInfo();
   ApplyMonochromePalette();
   // 7.
   SetTextAttr(MenuColour());
