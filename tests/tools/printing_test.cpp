@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/test_drives.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
 #include "platform/input.h"
@@ -53,6 +54,7 @@ class PrintingTest : public ::testing::Test {
     dir_ = mkdtemp(tmpl);
     old_ = fs::current_path();
     fs::current_path(dir_);
+    MapTestDrives(dir_);
     config = Configuration{};
     shell = Shell{};
     SetDefaultConfiguration();
