@@ -6,128 +6,138 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/dospath.h"
 
 namespace {
 
 uint16_t last_error = 0;  // the DOS error of the last failed operation
 
-uint16_t FromErrno(int e) {
-  switch (e) {
-    case ENOENT: return doserr::kFileNotFound;
-    case ENOTDIR: return doserr::kPathNotFound;
-    case EACCES: case EPERM: case EROFS: case EISDIR: return doserr::kAccessDenied;
-    case EMFILE: case ENFILE: return doserr::kTooManyFiles;
-    case EEXIST: return doserr::kFileExists;
-    default: return doserr::kAccessDenied;
-  }
+uint16_t Fail(uint16_t err) {
+  last_error = err;
+  return err;
 }
 
-// The host path of a DOS path. Until drives are mapped, names are taken relative to the host's
-// current directory with backslashes as separators.
-std::string HostPath(std::string_view dos_path) {
-  std::string s(dos_path);
-  if (s.size() >= 2 && s[1] == ':') s.erase(0, 2);
-  for (char& c : s)
-    if (c == '\\') c = '/';
-  return s;
-}
-
-constexpr std::size_t kReadBuffer = 10240;
-
+// Called when every byte of the buffer has been taken.
 bool Fill(TextFile& f) {
+  f.pos = f.end = 0;
   if (f.at_end) return false;
-  if (f.pos > 0) {
-    f.buffer.erase(0, f.pos);
-    f.pos = 0;
-  }
-  const std::size_t old = f.buffer.size();
-  f.buffer.resize(old + kReadBuffer);
   ssize_t n;
-  do n = ::read(f.fd, f.buffer.data() + old, kReadBuffer);
+  do n = ::read(f.fd, f.buffer.get(), kTextBlock);
   while (n < 0 && errno == EINTR);
   if (n <= 0) {
-    f.buffer.resize(old);
     f.at_end = true;
     if (n < 0) last_error = doserr::kReadFault;
     return false;
   }
-  f.buffer.resize(old + static_cast<std::size_t>(n));
-  const std::size_t z = f.buffer.find('\x1a', old);
-  if (z != std::string::npos) {
-    f.buffer.resize(z);
+  f.end = static_cast<std::size_t>(n);
+  if (const void* z = std::memchr(f.buffer.get(), '\x1a', f.end)) {
+    f.end = static_cast<std::size_t>(static_cast<const char*>(z) - f.buffer.get());
     f.at_end = true;
   }
-  return true;
+  return f.end > 0;
 }
 
-// The next byte, or -1 at the end of the file.
-int Peek(TextFile& f) {
-  while (f.pos >= f.buffer.size())
-    if (!Fill(f)) return -1;
-  return static_cast<unsigned char>(f.buffer[f.pos]);
+// The offset of the first CR or LF in the n bytes at p, or n. Lines are short, so both are looked
+// for in one pass, 16 bytes at a time where the processor allows.
+std::size_t LineEnd(const char* p, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, lf)));
+    if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+  }
+#endif
+  while (i < n && p[i] != '\r' && p[i] != '\n') ++i;
+  return i;
 }
+
+bool Available(TextFile& f) { return f.pos < f.end || Fill(f); }
 
 void SkipLineEnd(TextFile& f) {
-  const int c = Peek(f);
+  if (!Available(f)) return;
+  const char c = f.buffer[f.pos];
   if (c == '\r') {
     f.pos += 1;
-    if (Peek(f) == '\n') f.pos += 1;
+    if (Available(f) && f.buffer[f.pos] == '\n') f.pos += 1;
   } else if (c == '\n') {
     f.pos += 1;
   }
 }
 
-bool Flush(TextFile& f) {
+bool WriteOut(TextFile& f, const char* data, std::size_t size) {
   std::size_t done = 0;
-  while (done < f.buffer.size()) {
-    const ssize_t n = ::write(f.fd, f.buffer.data() + done, f.buffer.size() - done);
+  while (done < size) {
+    const ssize_t n = ::write(f.fd, data + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       last_error = doserr::kWriteFault;
-      f.buffer.clear();
+      f.write_failed = true;
       return false;
     }
     done += static_cast<std::size_t>(n);
   }
-  f.buffer.clear();
   return true;
+}
+
+bool Flush(TextFile& f) {
+  const bool ok = WriteOut(f, f.buffer.get(), f.end);
+  f.end = 0;
+  return ok;
+}
+
+// An append overwrites the Ctrl-Z that ends a DOS text file, or the text would stay unseen.
+void DropTrailingCtrlZ(int fd) {
+  struct stat st;
+  char last = 0;
+  if (fstat(fd, &st) == 0 && st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) == 1 && last == '\x1a')
+    (void)!ftruncate(fd, st.st_size - 1);
 }
 
 }  // namespace
 
 uint16_t TextOpen(TextFile& f, std::string_view dos_path, FileMode mode) {
   f = TextFile{};
-  const std::string host = HostPath(dos_path);
-  int flags = O_RDONLY;
+  HostTarget t;
+  const uint16_t err = ResolveDosPath(dos_path, mode == FileMode::create ? PathUse::create : PathUse::existing, t);
+  if (err != 0) return Fail(err);
+  if (t.exists && (t.directory || !t.regular)) return Fail(doserr::kAccessDenied);
+  if (t.exists && mode != FileMode::read && t.read_only) return Fail(doserr::kAccessDenied);
+  int flags = O_RDONLY | O_NONBLOCK;  // never wait on what is not a plain file
   if (mode == FileMode::create) flags = O_WRONLY | O_CREAT | O_TRUNC;
-  if (mode == FileMode::append) flags = O_WRONLY | O_APPEND;
-  const int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    last_error = FromErrno(errno);
-    return last_error;
-  }
+  if (mode == FileMode::append) flags = O_RDWR | O_APPEND | O_NONBLOCK;
+  const int fd = ::open(t.path.c_str(), flags | O_CLOEXEC, 0644);
+  if (fd < 0) return Fail(errno == ENOENT ? doserr::kFileNotFound : errno == EMFILE || errno == ENFILE ? doserr::kTooManyFiles : doserr::kAccessDenied);
   struct stat st = {};
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    last_error = doserr::kAccessDenied;
-    return last_error;
+    return Fail(doserr::kAccessDenied);
   }
+  if (flags & O_NONBLOCK) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (mode == FileMode::append) DropTrailingCtrlZ(fd);
   f.fd = fd;
   f.mode = mode;
+  f.buffer.reset(new char[kTextBlock]);
   last_error = 0;
   return 0;
 }
 
 bool TextReadLine(TextFile& f, std::string& line, std::size_t max_chars) {
   line.clear();
-  if (f.fd < 0 || f.mode != FileMode::read) return false;
-  if (Peek(f) < 0) return false;
+  if (f.fd < 0 || f.mode != FileMode::read || !Available(f)) return false;
   for (;;) {
-    const int c = Peek(f);
-    if (c < 0 || c == '\r' || c == '\n') break;
-    if (line.size() < max_chars) line.push_back(static_cast<char>(c));
-    f.pos += 1;
+    const char* start = f.buffer.get() + f.pos;
+    const std::size_t n = f.end - f.pos;
+    const std::size_t k = LineEnd(start, n);
+    if (line.size() < max_chars) line.append(start, std::min(k, max_chars - line.size()));
+    f.pos += k;
+    if (k < n || !Fill(f)) break;  // a line end, or the end of the file
   }
   SkipLineEnd(f);
   return true;
@@ -150,12 +160,17 @@ bool TextReadNumber(TextFile& f, long& value) {
   return true;
 }
 
-bool TextEof(TextFile& f) { return f.fd < 0 || f.mode != FileMode::read || Peek(f) < 0; }
+bool TextEof(TextFile& f) { return f.fd < 0 || f.mode != FileMode::read || !Available(f); }
 
 bool TextWrite(TextFile& f, std::string_view bytes) {
-  if (f.fd < 0 || f.mode == FileMode::read) return false;
-  f.buffer.append(bytes);
-  return f.buffer.size() < kReadBuffer || Flush(f);
+  if (f.fd < 0 || f.mode == FileMode::read || f.write_failed) return false;
+  if (f.end + bytes.size() > kTextBlock) {
+    if (!Flush(f)) return false;
+    if (bytes.size() > kTextBlock) return WriteOut(f, bytes.data(), bytes.size());
+  }
+  std::memcpy(f.buffer.get() + f.end, bytes.data(), bytes.size());
+  f.end += bytes.size();
+  return true;
 }
 
 bool TextWriteLine(TextFile& f, std::string_view line) {
@@ -165,7 +180,7 @@ bool TextWriteLine(TextFile& f, std::string_view line) {
 uint16_t TextClose(TextFile& f) {
   if (f.fd < 0) return doserr::kInvalidHandle;
   uint16_t err = 0;
-  if (f.mode != FileMode::read && !Flush(f)) err = doserr::kWriteFault;
+  if (f.mode != FileMode::read && (!Flush(f) || f.write_failed)) err = doserr::kWriteFault;
   if (::close(f.fd) != 0 && err == 0) err = doserr::kWriteFault;
   f = TextFile{};
   if (err != 0) last_error = err;
@@ -173,15 +188,3 @@ uint16_t TextClose(TextFile& f) {
 }
 
 uint16_t DosLastError() { return last_error; }
-
-std::string DosCurrentDirectory() {
-  char buf[PATH_MAX];
-  if (getcwd(buf, sizeof buf) == nullptr) return "C:\\";
-  std::string dos = "C:";
-  for (const char* p = buf; *p != 0; ++p) {
-    const char c = *p;
-    dos.push_back(c == '/' ? '\\' : (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c);
-  }
-  if (dos.size() == 2) dos.push_back('\\');
-  return dos;
-}

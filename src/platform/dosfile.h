@@ -1,28 +1,36 @@
-// DOS text files and directories as the DOS text runtime presents them. Paths are DOS paths (code
-// page 437, backslashes); the mapping of drives to host directories lives here too.
+// DOS text files as the DOS text runtime presents them, over the drives of dos.h. Paths are DOS
+// paths (code page 437, backslashes).
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
-// DOS error codes of the file layer.
-namespace doserr {
-inline constexpr uint16_t kOk = 0, kFileNotFound = 2, kPathNotFound = 3, kTooManyFiles = 4;
-inline constexpr uint16_t kAccessDenied = 5, kInvalidHandle = 6, kInvalidDrive = 15;
-inline constexpr uint16_t kNoMoreFiles = 18, kWriteFault = 29, kReadFault = 30, kFileExists = 80;
-}  // namespace doserr
+#include "platform/dos.h"
 
-enum class FileMode : uint8_t { read, create, append };
-
-struct TextFile {
-  int fd = -1;                 // host file descriptor, -1 when closed
-  FileMode mode = FileMode::read;
-  std::string buffer;          // bytes read from the host and not yet taken, or waiting to be written
-  std::size_t pos = 0;         // next byte of buffer to take (reading)
-  bool at_end = false;         // the host file has no more bytes (or Ctrl-Z was met)
+enum class FileMode : uint8_t {
+  read,    // an existing file, from its start
+  create,  // a new file, or an existing one emptied
+  append,  // an existing file, written at its end (a Ctrl-Z at its end is overwritten)
 };
 
-uint16_t TextOpen(TextFile& f, std::string_view dos_path, FileMode mode);  // 0 or a DOS error
+inline constexpr std::size_t kTextBlock = 64 * 1024;  // bytes taken from or given to the host at once
+
+struct TextFile {
+  int fd = -1;                       // host file descriptor, -1 when closed
+  FileMode mode = FileMode::read;    // how the file was opened
+  std::unique_ptr<char[]> buffer;    // kTextBlock bytes: read and not yet taken, or waiting to be
+                                     // written
+  std::size_t pos = 0;               // next byte of the buffer to take (reading)
+  std::size_t end = 0;               // bytes held in the buffer
+  bool at_end = false;               // the host file has no more bytes (or Ctrl-Z was met, or a
+                                     // read failed)
+  bool write_failed = false;         // a write to the host failed: the close reports it
+};
+
+// 0 or a DOS error: 2 file not found, 3 path not found, 5 access denied (a directory, a
+// read-only file for writing, or no file the host lets us open).
+uint16_t TextOpen(TextFile& f, std::string_view dos_path, FileMode mode);
 // Reads one line of at most max_chars characters; the rest of the line is skipped. A line ends at
 // CR LF, a lone CR or a lone LF; Ctrl-Z ends the file. False when the file was at its end.
 bool TextReadLine(TextFile& f, std::string& line, std::size_t max_chars = 255);
@@ -33,7 +41,5 @@ bool TextEof(TextFile& f);
 bool TextWrite(TextFile& f, std::string_view bytes);
 bool TextWriteLine(TextFile& f, std::string_view line);  // the line, then CR LF
 uint16_t TextClose(TextFile& f);
-uint16_t DosLastError();  // the error of the last file operation that failed (0 after success)
-
-// The current directory of the current drive in DOS form, e.g. "C:\KELM".
-std::string DosCurrentDirectory();
+uint16_t DosLastError();  // the error of the last file operation that failed (0 after an open
+                          // that succeeded)

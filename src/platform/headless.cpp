@@ -6,6 +6,7 @@
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/dos.h"
 #include "platform/input.h"
 #include "platform/memory.h"
 #include "platform/video.h"
@@ -65,6 +66,7 @@ void ResetHeadless(bool with_mouse) {
   InitConsole();
   InitInput(with_mouse);
   InitMemory();
+  ResetDos();
 }
 
 void QueueText(const std::string& text) {

@@ -21,8 +21,9 @@ struct HeadlessState {
 };
 extern HeadlessState headless;
 
-// Resets the headless state and every platform record (video, console, input, memory gauge)
-// and makes the headless backend the one in use.
+// Resets the headless state and every platform record (video, console, input, memory gauge,
+// the DOS world without any drive: a test maps its own with InitDos) and makes the headless
+// backend the one in use.
 void ResetHeadless(bool with_mouse = false);
 
 // Queues the keys of a text (each byte one typed character).

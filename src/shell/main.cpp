@@ -4,6 +4,7 @@
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/dos.h"
 #include "platform/input.h"
 #include "platform/memory.h"
 #include "platform/video.h"
@@ -13,6 +14,7 @@ int main() {
   InitVideo();
   InitConsole();
   InitMemory();
+  InitDos();
   if (!StartBackend(kTerminalBackend)) return 1;
   InitInput(backend->mouse_available());
   RunKelm4();

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "bible/books.h"
 #include "bible/help.h"
 #include "bible/lister.h"
 #include "platform/console.h"
@@ -121,6 +122,7 @@ void RunKelm4() {
   shell.book_file_size = 0;
   // 4.-6.
   LoadConfiguration();
+  LoadBookSizeInfo();
   ApplyMonochromePalette();
   // 7.
   SetTextAttr(MenuColour());

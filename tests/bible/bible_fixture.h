@@ -1,4 +1,4 @@
-// What the screen tests of the Bible services share: a temporary directory with a KELM and a
+// What the screen tests of the Bible services share: a temporary drive C: with a KELM and a
 // BIBEL folder, the default configuration, the toolkit started, and a scripted run in which each
 // wait for a key hands the screen to the next step.
 #pragma once
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/test_drives.h"
 #include "bible/lister.h"
 #include "platform/console.h"
 #include "platform/headless.h"
@@ -84,13 +85,12 @@ class BibleTest : public ::testing::Test {
     dir_ = mkdtemp(tmpl);
     fs::create_directories(dir_ / "KELM");
     fs::create_directories(dir_ / "BIBEL");
-    old_ = fs::current_path();
-    fs::current_path(dir_);
+    MapTestDrives(dir_);
     config = Configuration{};
     shell = Shell{};
     SetDefaultConfiguration();
-    config.program_directory = "KELM";
-    config.bible_directory = "BIBEL";
+    config.program_directory = "C:\\KELM";
+    config.bible_directory = "C:\\BIBEL";
     shell.main_screen_flag = true;
     InitKeyboard();
     InitLineInput();
@@ -105,20 +105,19 @@ class BibleTest : public ::testing::Test {
     EXPECT_EQ(memory.blocks, blocks_) << "memory left held";
     ReleaseLineTable();
     CloseAllWindows();
-    fs::current_path(old_);
     fs::remove_all(dir_);
   }
   // Writes a file below the test directory (path with "/").
   void Write(const std::string& path, const std::string& body) {
     std::ofstream(dir_ / path, std::ios::binary) << body;
   }
-  // The DOS path of a file below the test directory.
+  // The DOS path of a file below the test directory (drive C:).
   static std::string Dos(std::string path) {
     for (char& c : path)
       if (c == '/') c = '\\';
-    return path;
+    return "C:\\" + path;
   }
-  fs::path dir_, old_;
+  fs::path dir_;
   int64_t blocks_ = 0;  // blocks held after the set-up (the line table's empty texts)
 };
 

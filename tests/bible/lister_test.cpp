@@ -43,7 +43,7 @@ TEST_F(ListerTest, TitleKeyLineFirstPageAndLeaving) {
   Write("BIBEL/BUCH.TXT", Numbered(40));
   List("BIBEL/BUCH.TXT", {
       [] {
-        EXPECT_EQ(Trimmed(1), "KELM Text-Lister  │  Text: BIBEL\\BUCH.TXT"_cp);
+        EXPECT_EQ(Trimmed(1), "KELM Text-Lister  │  Text: C:\\BIBEL\\BUCH.TXT"_cp);
         EXPECT_EQ(VideoCell(1, 1).attr, kFooter);
         EXPECT_EQ(VideoCell(80, 1).attr, kFooter);
         EXPECT_EQ(ScreenRow(25, 1, 78), kKeyLine);

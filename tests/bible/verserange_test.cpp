@@ -47,7 +47,7 @@ class VerseRangeTest : public BibleTest {
   void Copy(const std::string& body, const VerseRange& range) {
     Write("BUCH.TXT", body);
     TextFile f;
-    ASSERT_EQ(TextOpen(f, "BUCH.TXT", FileMode::read), 0);
+    ASSERT_EQ(TextOpen(f, Dos("BUCH.TXT"), FileMode::read), 0);
     ClearLineQueue();
     ConsoleClearArea();
     CopyVerseRange("BUCH.TXT", range, f);

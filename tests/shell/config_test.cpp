@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/headless.h"
+#include "../common/test_drives.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ class LoadConfigurationTest : public ::testing::Test {
     dir_ = mkdtemp(tmpl);
     old_ = fs::current_path();
     fs::current_path(dir_);
+    MapTestDrives(dir_);  // the start directory is the root of C:
     config = Configuration{};
     shell = Shell{};
   }
@@ -43,7 +45,7 @@ TEST_F(LoadConfigurationTest, DefaultsWithoutFileAndNothingCreated) {
   EXPECT_EQ(config.file_batch, "DATEI.JOB");
   EXPECT_FALSE(config.program_directory.empty());
   EXPECT_LE(config.program_directory.size(), 30u);
-  EXPECT_EQ(config.program_directory.substr(1, 2), ":\\");
+  EXPECT_EQ(config.program_directory, "C:\\");
   EXPECT_TRUE(config.colour_switch);
   EXPECT_TRUE(config.sound_switch);
   EXPECT_EQ(config.printer_type, 1);

@@ -10,6 +10,7 @@
 
 #include "platform/cp437.h"
 #include "platform/headless.h"
+#include "../common/test_drives.h"
 #include "platform/input.h"
 #include "platform/video.h"
 #include "shell/config.h"
@@ -50,6 +51,7 @@ class ProgramTest : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("kelm-menu-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     fs::create_directories(dir_);
     fs::current_path(dir_);
+    MapTestDrives(dir_);
   }
   void TearDown() override {
     fs::current_path(old_);
@@ -81,7 +83,7 @@ TEST_F(ProgramTest, TitleMainScreenMenuPauseAndExitQuestion) {
         EXPECT_EQ(VideoCell(37, 9).attr, 0x17);
         EXPECT_EQ(VideoCell(6, 9).attr, 0x57);
         EXPECT_EQ(ScreenRow(10, 40, 60), "Buch:       1MOSE.TXT");
-        EXPECT_EQ(ScreenRow(11, 40, 51), "Byte Buch:  ");
+        EXPECT_EQ(ScreenRow(11, 40, 55), "Byte Buch:  ??? ");  // no KELM4.SZE
         EXPECT_EQ(ScreenRow(12, 40, 53), "Byte Datei: 0 ");
         EXPECT_EQ(ScreenRow(13, 40, 51), "1.Suchwort: ");
         EXPECT_EQ(ScreenRow(15, 40, 51), "Speicher:   ");
@@ -149,6 +151,7 @@ TEST_F(ProgramTest, SoundsOnlyWithTheSoundSwitch) {
   // Two clicks before the first key of the exit question, then one per key.
   EXPECT_EQ(headless.tones, (std::vector<unsigned>{575, 575}));
   ResetHeadless();
+  MapTestDrives(dir_);
   config = Configuration{};
   shell = Shell{};
   std::ofstream("KELM4.CFG") << "1MOSE.TXT\nC:\\BIBEL\nBUCH.JOB\nDATEI.JOB\nC:\\KELM\n1\n0\n1\n";

@@ -1,0 +1,37 @@
+// The verse reader: delivers an open book file verse by verse (the concordance search reads the
+// books this way). It keeps one verse block, so its memory does not grow with the book.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/dosfile.h"
+
+inline constexpr int kVerseLines = 9;                // a verse occupies at most 9 lines
+inline constexpr std::size_t kVerseLineWidth = 80;   // the reader takes 80 characters of a line
+
+enum class VersePhase : uint8_t {
+  single,         // a line with one marker
+  first_of_two,   // the first verse of a two-verse line was delivered last
+  second_of_two,  // the second verse of a two-verse line was delivered last
+};
+
+struct VerseReader {
+  TextFile* file;                   // the open book file (the caller opens and closes it)
+  std::string lines[kVerseLines];   // the verse block: line 1 begins with the verse's marker;
+                                    // the block ends at the first empty line
+  std::string chapter;              // chapter text of the verse (1 to 3 characters)
+  std::string verse;                // verse text of the verse (at most 2 characters)
+  std::string look_ahead;           // the line read last, which may start the next verse
+  bool look_ahead_marker;           // the look-ahead line contains a "$"
+  int dollar[4];                    // positions (from 1) of the first four "$" of line 1
+  int dollar_count;                 // number of "$" in line 1
+  VersePhase phase;                 // where the reader stands in a two-verse line
+  int next_free;                    // number (1..10) of the next free line of the block
+};
+
+// Prepares the reader for a book file the caller has just opened for reading.
+void ResetVerseReader(VerseReader& r, TextFile& f);
+// The next verse into the block, its chapter and verse texts; false at the end of the book (a read
+// error ends it too). A line of more than four "$" is split by its first four; a verse of more
+// than 9 lines keeps its first 9 and the reader goes on at the next marker.
+bool ReadNextVerse(VerseReader& r);

@@ -1,0 +1,166 @@
+#include "platform/dosfile.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../common/test_drives.h"
+#include "platform/headless.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TextFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetHeadless();
+    char tmpl[] = "/tmp/kelm-file-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+    MapTestDrives(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+  void Write(const std::string& name, const std::string& body) {
+    std::ofstream(dir_ / name, std::ios::binary) << body;
+  }
+  std::string Host(const std::string& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::vector<std::string> Lines(const std::string& body, std::size_t max_chars) {
+    Write("T.TXT", body);
+    TextFile f;
+    EXPECT_EQ(TextOpen(f, "T.TXT", FileMode::read), 0);
+    std::vector<std::string> lines;
+    std::string line;
+    while (TextReadLine(f, line, max_chars)) lines.push_back(line);
+    EXPECT_TRUE(TextEof(f));
+    TextClose(f);
+    return lines;
+  }
+  fs::path dir_, old_;
+};
+
+using L = std::vector<std::string>;
+
+TEST_F(TextFileTest, LineEndsCtrlZAndLongLines) {
+  constexpr std::size_t kBlock = kTextBlock;  // the host read size: line ends split across reads
+  const struct {
+    std::string body;
+    std::size_t max;
+    L want;
+  } cases[] = {
+      {"a\r\nb\r\n", 255, {"a", "b"}},
+      {"a\rb\nc", 255, {"a", "b", "c"}},  // lone CR, lone LF, last line without an end
+      {"a\n\nb\r\r\n", 255, {"a", "", "b", ""}},
+      {"", 255, {}},
+      {"\r\n", 255, {""}},
+      {"a\r\n\x1a" "b\r\n", 255, {"a"}},  // Ctrl-Z ends the file
+      {"ab\x1a", 255, {"ab"}},
+      {std::string(100, 'x') + "\r\ny", 80, {std::string(80, 'x'), "y"}},  // the rest is skipped
+      {std::string(kBlock - 1, 'x') + "\r\nnext", 255, {std::string(255, 'x'), "next"}},
+      {std::string(kBlock, 'x') + "\r\nnext", 3, {"xxx", "nex"}},
+      {std::string(kBlock - 1, 'x') + "\r", 1, {"x"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Lines(c.body, c.max), c.want) << c.body.substr(0, 20);
+}
+
+TEST_F(TextFileTest, Numbers) {
+  Write("N.TXT", "  42 Epson\r\n-7\r\nzwei\r\n9");
+  TextFile f;
+  ASSERT_EQ(TextOpen(f, "n.txt", FileMode::read), 0);
+  long v = 0;
+  EXPECT_TRUE(TextReadNumber(f, v));
+  EXPECT_EQ(v, 42);
+  EXPECT_TRUE(TextReadNumber(f, v));
+  EXPECT_EQ(v, -7);
+  EXPECT_FALSE(TextReadNumber(f, v));  // the line is skipped all the same
+  EXPECT_TRUE(TextReadNumber(f, v));
+  EXPECT_EQ(v, 9);
+  EXPECT_FALSE(TextReadNumber(f, v));
+  TextClose(f);
+}
+
+TEST_F(TextFileTest, CreateAppendAndWhatCannotBeOpened) {
+  TextFile f;
+  ASSERT_EQ(TextOpen(f, "C:\\neu.txt", FileMode::create), 0);
+  EXPECT_TRUE(TextWriteLine(f, "Zeile 1"));
+  EXPECT_TRUE(TextWrite(f, "Zeile 2"));
+  EXPECT_EQ(TextClose(f), 0);
+  EXPECT_EQ(Host("NEU.TXT"), "Zeile 1\r\nZeile 2");  // created in capitals
+  // An existing file of another spelling is emptied and keeps its host name.
+  Write("klein.txt", "alt\r\n");
+  ASSERT_EQ(TextOpen(f, "KLEIN.TXT", FileMode::create), 0);
+  TextWriteLine(f, "neu");
+  TextClose(f);
+  EXPECT_EQ(Host("klein.txt"), "neu\r\n");
+  EXPECT_FALSE(fs::exists(dir_ / "KLEIN.TXT"));
+  // An append writes over the Ctrl-Z that ended the file.
+  Write("Z.TXT", "a\r\n\x1a");
+  ASSERT_EQ(TextOpen(f, "Z.TXT", FileMode::append), 0);
+  TextWriteLine(f, "b");
+  TextClose(f);
+  EXPECT_EQ(Host("Z.TXT"), "a\r\nb\r\n");
+  // A file written in big pieces arrives whole.
+  ASSERT_EQ(TextOpen(f, "GROSS.TXT", FileMode::create), 0);
+  for (int i = 0; i < 20000; ++i) TextWriteLine(f, "0123456789");
+  EXPECT_EQ(TextClose(f), 0);
+  EXPECT_EQ(fs::file_size(dir_ / "GROSS.TXT"), 20000u * 12);
+
+  EXPECT_EQ(TextOpen(f, "FEHLT.TXT", FileMode::read), doserr::kFileNotFound);
+  EXPECT_EQ(DosLastError(), doserr::kFileNotFound);
+  EXPECT_EQ(TextOpen(f, "FEHLT.TXT", FileMode::append), doserr::kFileNotFound);
+  EXPECT_EQ(TextOpen(f, "NOPE\\X.TXT", FileMode::create), doserr::kPathNotFound);
+  fs::create_directory(dir_ / "SUB");
+  EXPECT_EQ(TextOpen(f, "SUB", FileMode::read), doserr::kAccessDenied);
+  EXPECT_EQ(TextOpen(f, "SUB", FileMode::create), doserr::kAccessDenied);
+  EXPECT_EQ(TextOpen(f, "C:\\", FileMode::read), doserr::kAccessDenied);
+  chmod((dir_ / "NEU.TXT").c_str(), 0444);
+  EXPECT_EQ(TextOpen(f, "NEU.TXT", FileMode::create), doserr::kAccessDenied);
+  EXPECT_EQ(TextOpen(f, "NEU.TXT", FileMode::append), doserr::kAccessDenied);
+  EXPECT_EQ(Host("NEU.TXT"), "Zeile 1\r\nZeile 2");
+  ASSERT_EQ(mkfifo((dir_ / "PIPE").c_str(), 0644), 0);
+  EXPECT_EQ(TextOpen(f, "PIPE", FileMode::read), doserr::kAccessDenied);  // and no wait for a writer
+  EXPECT_EQ(f.fd, -1);
+  ASSERT_EQ(TextOpen(f, "NEU.TXT", FileMode::read), 0);
+  EXPECT_EQ(DosLastError(), 0);
+  EXPECT_FALSE(TextWrite(f, "x"));
+  TextClose(f);
+}
+
+TEST_F(TextFileTest, FailedWriteIsReportedByTheClose) {
+  // A file size limit makes the host refuse the write in the middle of the file.
+  struct rlimit old_limit;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 1000;
+  void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  TextFile f;
+  ASSERT_EQ(TextOpen(f, "VOLL.TXT", FileMode::create), 0);
+  bool all_written = true;
+  for (int i = 0; i < 10000; ++i) all_written = TextWriteLine(f, "0123456789") && all_written;
+  const uint16_t closed = TextClose(f);
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(all_written);
+  EXPECT_EQ(closed, doserr::kWriteFault);
+  EXPECT_EQ(DosLastError(), doserr::kWriteFault);
+}
+
+}  // namespace
