@@ -213,6 +213,7 @@ bool Session::Start(const std::string& binary) {
       "XDG_DATA_HOME=" + sandbox + "/data",
       "LANG=C.UTF-8",
       "KELM_E2E_IDLE=1",
+      "KELM_DRIVE_C=" + workdir,  // the working directory is the root of drive C:
   };
   for (const char* name : kPassThrough)
     if (const char* v = std::getenv(name)) env_strings.push_back(std::string(name) + "=" + v);

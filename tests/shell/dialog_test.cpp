@@ -15,6 +15,7 @@
 #include "platform/input.h"
 #include "platform/memory.h"
 #include "platform/video.h"
+#include "../common/test_drives.h"
 #include "shell/config.h"
 #include "shell/screen.h"
 #include "ui/draw.h"
@@ -50,6 +51,7 @@ class DialogTest : public ::testing::Test {
     dir_ = mkdtemp(tmpl);
     old_ = fs::current_path();
     fs::current_path(dir_);
+    MapTestDrives(dir_);  // the start directory is the root of C:
     config = Configuration{};
     shell = Shell{};
     SetDefaultConfiguration();
