@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "bible/bookchoice.h"
 #include "bible/books.h"
 #include "bible/help.h"
 #include "bible/lister.h"
@@ -26,6 +27,11 @@ void Nothing() {}
 void Quit() { shell.quit_flag = true; }
 void GeneralHelp() { ShowHelp(helptopic::kGeneral); }
 
+void ListCurrentBook() {
+  ListFile(BookFilePath(config.book_file));
+  RestoreMainScreen();
+}
+
 struct MenuEntry {
   std::string_view text;  // entry text before padding
   Action action;          // what Enter, a hot letter or F5..F8 on the entry does
@@ -33,8 +39,8 @@ struct MenuEntry {
 
 // The tools that are not built yet return to the menu at once.
 constexpr std::array<MenuEntry, kMainMenuEntries> kEntries = {{
-    {"Wählen (Buch)"_cp, Nothing},
-    {"Listen"_cp, Nothing},
+    {"Wählen (Buch)"_cp, ChooseBook},
+    {"Listen"_cp, ListCurrentBook},
     {"Editieren"_cp, Nothing},
     {"Batch ausführen"_cp, Nothing},
     {"Konkordanz"_cp, Nothing},

@@ -159,6 +159,73 @@ TEST_F(ProgramTest, SoundsOnlyWithTheSoundSwitch) {
   EXPECT_TRUE(headless.tones.empty());
 }
 
+// The help window's first text line (row 4 from column 6).
+std::string HelpLine(int k) { return ScreenRow(3 + k, 6, 30); }
+
+TEST_F(ProgramTest, HelpTopicsBookChoiceAndListing) {
+  std::ofstream("KELM4.HLP", std::ios::binary)
+      << "#0\r\nx\r\nAllgemein\r\n#\r\n#1\r\nx\r\nBuch w\x84hlen\r\n#\r\n#2\r\nx\r\nListen\r\n#\r\n";
+  fs::create_directories(dir_ / "BIBEL");
+  std::ofstream(dir_ / "BIBEL" / "JOHANN.TXT", std::ios::binary) << "$1/1$ Im Anfang war das Wort\r\n";
+  const std::size_t used = RunProgram({
+      [] { PushKey(' '); },
+      [] {
+        PushKey(0x3B00);  // F1 on "Wählen (Buch)"
+      },
+      [] {
+        EXPECT_EQ(ScreenRow(3, 38, 42), "HILFE");
+        EXPECT_EQ(HelpLine(1), "Buch w\x84hlen              ");
+        PushKey(' ');
+      },
+      [] {
+        EXPECT_EQ(ScreenRow(25, 1, 78), kFunctionKeyBar);
+        EXPECT_EQ(HighlightedEntry(), 1);
+        PushKey(0x5000);
+        PushKey(0x3B00);  // F1 on "Listen"
+      },
+      [] {
+        EXPECT_EQ(HelpLine(1), "Listen                   ");
+        PushKey(' ');
+      },
+      [] {
+        PushKey(0x4800);
+        PushKey(13);  // "Wählen (Buch)": the grid
+      },
+      [] {
+        EXPECT_EQ(ScreenRow(11, 5, 13), "1.MOSE   ");
+        for (int i = 0; i < 4; ++i) PushKey(0x4D00);
+        PushKey(0x5000);
+        PushKey(0x5000);
+        PushKey(13);  // JOHANNES
+      },
+      [] {
+        EXPECT_EQ(ScreenRow(10, 40, 61), "Buch:       JOHANN.TXT");
+        EXPECT_EQ(ScreenRow(12, 40, 54), "Byte Datei: 30 ");
+        PushKey('L');  // "Listen" by its hot letter
+      },
+      [] {
+        EXPECT_EQ(ScreenRow(1, 1, 46), "KELM Text-Lister  │  Text: C:\\BIBEL\\JOHANN.TXT"_cp);
+        EXPECT_EQ(ScreenRow(2, 1, 28), "$1/1$ Im Anfang war das Wort");
+        PushKey(27);
+      },
+      [] {  // the main screen again
+        EXPECT_EQ(ScreenRow(10, 40, 61), "Buch:       JOHANN.TXT");
+        EXPECT_EQ(HighlightedEntry(), 2);
+        PushKey('H');  // "Hilfe": the general topic
+      },
+      [] {
+        EXPECT_EQ(HelpLine(1), "Allgemein                ");
+        PushKey(' ');
+      },
+      [] {
+        EXPECT_EQ(HighlightedEntry(), 11);
+        PushKey(0x4400);
+      },
+      [] { PushKey('j'); },
+  });
+  EXPECT_EQ(used, 13u);
+}
+
 TEST(ScreenServices, AskStrictYesNoIgnoresEnterAndEsc) {
   ResetHeadless();
   config.sound_switch = false;
