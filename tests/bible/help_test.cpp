@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,36 @@ TEST_F(HelpTest, ALongLineWrapsAndAFileWithoutEndLine) {
     EXPECT_EQ(HelpLine(3), "letzte");
     PushKey(' ');
   }});
+}
+
+TEST_F(HelpTest, EveryTopicOfTheShippedHelpFile) {
+  fs::copy_file(fs::path(KELM_DATA_DIR) / "KELM4.HLP", dir_ / "KELM" / "KELM4.HLP");
+  std::ifstream in(dir_ / "KELM" / "KELM4.HLP", std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l.substr(0, l.find('\r')));
+  for (int16_t topic = 0; topic <= 10; ++topic) {
+    SCOPED_TRACE(topic);
+    std::size_t at = 0;
+    while (at < lines.size() && lines[at] != "#" + std::to_string(topic)) ++at;
+    ASSERT_LT(at + 2, lines.size());
+    std::size_t text_lines = 0;
+    while (at + 2 + text_lines < lines.size() && lines[at + 2 + text_lines] != "#") ++text_lines;
+    const std::string first = lines[at + 2];
+    int waits = 0;
+    headless.on_wait = [&] {
+      if (++waits == 1) {
+        EXPECT_EQ(ScreenRow(3, 38, 42), "HILFE");
+        EXPECT_EQ(HelpLine(1), first.substr(0, first.find_last_not_of(' ') + 1));
+      }
+      PushKey(' ');
+    };
+    ShowHelp(topic);
+    headless.on_wait = nullptr;
+    // A page is 14 lines read, the end line included; no shipped topic ends on an empty page.
+    EXPECT_NE((text_lines + 1) % kHelpPageLines, 0u) << "the last page would be empty";
+    EXPECT_EQ(waits, static_cast<int>((text_lines + 1) / kHelpPageLines) + 1);
+    EXPECT_EQ(dialogs.window_count, 0);
+  }
 }
 
 TEST_F(HelpTest, MissingHelpFileIsErrorOne) {
