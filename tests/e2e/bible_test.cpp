@@ -73,8 +73,11 @@ TEST(Kelm4Bible, ListJohnOnTheKingJamesTextAndGoToVerse) {
   Session k;
   ASSERT_TRUE(k.Prepare()) << k.error;
   // The working directory is drive C:; the Bible goes to C:\BIBEL, its sizes to C:\KELM4.SZE.
-  const std::string import = std::string("'") + KELM4_IMPORT + "' --sze '" + k.workdir +
-                             "/KELM4.SZE' '" + k.workdir + "/BIBEL' >/dev/null";
+  // A sanitizer build keeps no allocation stacks for libsword's many small blocks.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string import = "ASAN_OPTIONS='" + std::string(asan ? asan : "") +
+                             ":malloc_context_size=0:quarantine_size_mb=0' '" + KELM4_IMPORT +
+                             "' --sze '" + k.workdir + "/KELM4.SZE' '" + k.workdir + "/BIBEL' >/dev/null";
   ASSERT_EQ(std::system(import.c_str()), 0) << import;
   ASSERT_NO_FATAL_FAILURE(StartKelm(k));
   ASSERT_NO_FATAL_FAILURE(Type(k, " "));
