@@ -211,8 +211,11 @@ void TerminalPresent() {
   if (resized) HandleResize();
   const bool small = LINES < kScreenRows || COLS < kScreenCols;
   if (small) {
-    if (!term.too_small) {
+    // After every resize the terminal's contents are undefined (tmux keeps the cells it cut
+    // off, others blank them): the notice is drawn again each time.
+    if (!term.too_small || term.full_repaint) {
       term.too_small = true;
+      term.full_repaint = false;
       ShowTooSmall();
     }
     return;

@@ -328,6 +328,38 @@ TEST(Kelm4Tmux, MenuAndExitQuestionWithEnterAndEsc) {
   EXPECT_TRUE(TerminalRestored(k));
 }
 
+// Below 80 x 25 a notice replaces the screen, after every further resize too, until the
+// terminal is large enough again; on a larger one the screen keeps the top-left corner.
+TEST(Kelm4Tmux, NoticeWhileTooSmallThenTheScreenAgain) {
+  Session k;
+  e2e::Options opts;
+  opts.term = "tmux-256color";
+  ASSERT_NO_FATAL_FAILURE(StartKelm(k, opts));
+  ASSERT_NO_FATAL_FAILURE(Press(k, Key::kEnter));
+  const std::string notice1 = "Das Terminal ist zu klein.";
+  const std::string notice2 = "KELM braucht mindestens 80 × 25 Zeichen.";
+  for (const auto& [cols, rows] : {std::pair{60, 20}, {70, 24}, {80, 24}}) {
+    k.Resize(cols, rows);
+    ASSERT_TRUE(k.WaitIdle()) << k.Dump();
+    EXPECT_EQ(k.Text(1, 1, Chars(notice1)), notice1) << cols << "x" << rows << k.Dump();
+    EXPECT_EQ(k.Text(1, 2, Chars(notice2)), notice2) << cols << "x" << rows << k.Dump();
+  }
+  k.Resize(80, 25);
+  ASSERT_TRUE(k.WaitIdle()) << k.Dump();
+  EXPECT_TRUE(MainScreenShown(k, 1));
+  k.Resize(100, 30);
+  ASSERT_TRUE(k.WaitIdle()) << k.Dump();
+  EXPECT_TRUE(MainScreenShown(k, 1));
+  ASSERT_NO_FATAL_FAILURE(Press(k, Key::kDown));
+  EXPECT_EQ(Highlighted(k), 2) << k.Dump();
+  Faults outside;
+  for (int row = 1; row <= 30; ++row)
+    for (int col = row > 25 ? 1 : 81; col <= 100; ++col)
+      if (k.Cell(col, row).ch != U' ') outside.push_back("text outside 80 x 25 at column " +
+                                                        std::to_string(col) + ", row " + std::to_string(row));
+  EXPECT_TRUE(Verdict(k, outside));
+}
+
 // TERM=linux has 8 colours: bright foregrounds come as bold and bright backgrounds as blink. A
 // KELM4.CFG with a bar colour on a bright background (red on yellow, 0xE4) shows both.
 TEST(Kelm4LinuxConsole, BrightColoursAsBoldAndBlink) {

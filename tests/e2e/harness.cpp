@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -370,6 +371,22 @@ bool Session::WaitExit() {
 
 void Session::Signal(int sig) {
   if (pid > 0 && !exited) ::kill(pid, sig);
+}
+
+void Session::Resize(int cols, int rows) {
+  if (idle_count <= idle_mark && !exited) WaitIdle();
+  idle_mark = idle_count;
+  options.cols = cols;
+  options.rows = rows;
+  vterm_set_size(vt, rows, cols);
+  // Cursor and pen saved and restored around the blanking, so that the program's idea of the
+  // current attributes still holds.
+  constexpr std::string_view kBlank = "\x1b" "7\x1b[m\x1b[2J\x1b" "8";
+  vterm_input_write(vt, kBlank.data(), kBlank.size());
+  struct winsize ws = {};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  ::ioctl(master, TIOCSWINSZ, &ws);
 }
 
 ScreenCell Session::Cell(int col, int row) const {

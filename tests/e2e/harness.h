@@ -117,6 +117,10 @@ struct Session {
   bool WaitExit();
   // Sends a signal to the child.
   void Signal(int sig);
+  // Gives the terminal a new size, as a window manager does (the program gets SIGWINCH). The
+  // emulator's screen is blanked first, as on a terminal that does not keep its contents across
+  // a resize: what shows afterwards is what the program drew again. Follow it with WaitIdle().
+  void Resize(int cols, int rows);
 
   // Screen read-back; columns and rows from 1.
   ScreenCell Cell(int col, int row) const;
