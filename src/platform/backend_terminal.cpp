@@ -47,6 +47,7 @@ struct TerminalState {
   int shown_shape;                           // DECSCUSR shape last sent (-1 unknown)
   KeyTable keys;                             // terminfo key sequences of this terminal
   DecoderState decoder;                      // the key decoder's pending bytes
+  uint64_t pending_since;                    // monotonic ms when the pending bytes last grew
   char restore[512];                         // bytes that give the terminal back (signal-safe)
   size_t restore_len;                        // length of restore
 };
@@ -62,6 +63,7 @@ constexpr short kPcRgb[16][3] = {  // the PC text palette, 0..1000 per component
     {1000, 333, 333}, {1000, 333, 1000}, {1000, 1000, 333}, {1000, 1000, 1000},
 };
 constexpr const char* kIdleSignal = "\x1b]777;kelm-idle\x07";
+constexpr int kEscapeDelayMs = 25;  // how long the rest of an incomplete sequence is awaited
 
 int Ansi(int pc) { return kPcToAnsi[pc & 7] + (pc & 8); }
 
@@ -333,6 +335,8 @@ void TerminalStop() {
   ResetSignals();
 }
 
+uint64_t TerminalClock(bool wall);
+
 // Reads what the terminal sent within timeout_ms (-1: until something comes) and decodes it.
 bool TerminalPollInput(int timeout_ms) {
   if (!active) return false;
@@ -347,8 +351,14 @@ bool TerminalPollInput(int timeout_ms) {
       fflush(stdout);
       WriteAll(kIdleSignal, std::strlen(kIdleSignal));
     }
-    // An incomplete sequence waits at most the escape delay for its rest.
-    const int t = term.decoder.pending.empty() ? wait : (wait < 0 || wait > 25 ? 25 : wait);
+    // An incomplete sequence waits for its rest until the escape delay has passed since its
+    // bytes came, also across calls: a poll that does not wait leaves it pending before then.
+    int t = wait;
+    if (!term.decoder.pending.empty()) {
+      const uint64_t waited = TerminalClock(false) - term.pending_since;
+      const int left = waited >= kEscapeDelayMs ? 0 : kEscapeDelayMs - static_cast<int>(waited);
+      if (wait < 0 || wait > left) t = left;
+    }
     const int r = poll(&pfd, 1, t);
     if (r < 0) {
       if (errno == EINTR) continue;
@@ -357,6 +367,10 @@ bool TerminalPollInput(int timeout_ms) {
     DecodedInput out;
     if (r == 0) {
       if (term.decoder.pending.empty()) return false;
+      if (TerminalClock(false) - term.pending_since < kEscapeDelayMs) {
+        if (wait == 0) return false;
+        continue;
+      }
       DecodeInput(term.keys, term.decoder, {}, true, out);
     } else {
       char buf[512];
@@ -366,6 +380,7 @@ bool TerminalPollInput(int timeout_ms) {
         continue;
       }
       DecodeInput(term.keys, term.decoder, std::string_view(buf, static_cast<size_t>(n)), false, out);
+      if (!term.decoder.pending.empty()) term.pending_since = TerminalClock(false);
     }
     for (RawKey k : out.keys) PushKey(k);
     for (const MouseReport& m : out.mouse) PushMouse(m);

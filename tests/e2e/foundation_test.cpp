@@ -328,6 +328,22 @@ TEST(Kelm4Tmux, MenuAndExitQuestionWithEnterAndEsc) {
   EXPECT_TRUE(TerminalRestored(k));
 }
 
+// A key sequence that arrives in two parts within the escape delay is still one key, also when
+// the program looks for input without waiting in between (here after the hot letter A).
+TEST(Kelm4Tmux, SplitSequenceWithinTheEscapeDelayIsOneKey) {
+  Session k;
+  e2e::Options opts;
+  opts.term = "tmux-256color";
+  ASSERT_NO_FATAL_FAILURE(StartKelm(k, opts));
+  ASSERT_NO_FATAL_FAILURE(Press(k, Key::kEnter));
+  k.SendSplit("A\x1b", "[B", 5);  // "Ausschnitt", then Down
+  ASSERT_TRUE(k.WaitIdle()) << k.Dump();
+  EXPECT_EQ(Highlighted(k), 7) << k.Dump();
+  k.SendSplit("\x1b[", "21~", 5);  // F10, split inside the sequence
+  ASSERT_TRUE(k.WaitIdle()) << k.Dump();
+  EXPECT_TRUE(FooterShows(k, kExitQuestion));
+}
+
 // Below 80 x 25 a notice replaces the screen, after every further resize too, until the
 // terminal is large enough again; on a larger one the screen keeps the top-left corner.
 TEST(Kelm4Tmux, NoticeWhileTooSmallThenTheScreenAgain) {

@@ -327,6 +327,23 @@ std::string Session::KeySequence(Key key) const {
 
 void Session::SendKey(Key key) { Send(KeySequence(key)); }
 
+void Session::SendSplit(std::string_view first, std::string_view rest, int gap_ms) {
+  Send(first);
+  const int64_t until = NowMs() + gap_ms;
+  for (int64_t left = gap_ms; left > 0; left = until - NowMs()) Pump(static_cast<int>(left));
+  Drain();
+  idle_mark = idle_count;  // only a wait after the rest counts
+  while (!rest.empty() && master >= 0) {
+    const ssize_t w = ::write(master, rest.data(), rest.size());
+    if (w < 0 && errno == EAGAIN) {
+      Pump(10);
+      continue;
+    }
+    if (w <= 0) return;
+    rest.remove_prefix(static_cast<size_t>(w));
+  }
+}
+
 void Session::SendMouseMove(int col, int row) {
   Send("\x1b[<35;" + std::to_string(col) + ";" + std::to_string(row) + "M");
 }

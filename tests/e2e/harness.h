@@ -106,6 +106,8 @@ struct Session {
   // when a previous input has not been answered yet, so that two inputs never race.
   void Send(std::string_view bytes);
   void SendKey(Key key);
+  // One input that reaches the program in two parts, gap_ms apart, as over a slow connection.
+  void SendSplit(std::string_view first, std::string_view rest, int gap_ms);
   void SendMouseMove(int col, int row);                         // no button held (SGR 35)
   void SendMouseButton(int button, bool pressed, int col, int row);  // button 0 left, 1 middle, 2 right
   std::string KeySequence(Key key) const;
