@@ -239,7 +239,11 @@ void TerminalPresent() {
     changed = true;
   }
   term.full_repaint = false;
-  const bool visible = (video.cursor_start & 0x20) == 0 && video.cursor_start <= video.cursor_end;
+  // The PC display draws the cursor in the foreground colour of the cell under it, so on a cell
+  // whose foreground and background are the same colour (the black pause screen) it is unseen.
+  const uint8_t under = VideoCell(video.cursor_col, video.cursor_row).attr;
+  const bool visible = (video.cursor_start & 0x20) == 0 && video.cursor_start <= video.cursor_end &&
+                       (under & 15) != (under >> 4);
   const int shape = visible && video.cursor_end - video.cursor_start >= 3 ? 2 : 4;  // block : underline
   if (visible) move(video.cursor_row - 1, video.cursor_col - 1);
   if (visible != (term.shown_cursor == 1)) {

@@ -193,6 +193,8 @@ testing::AssertionResult PauseScreenShown(const Session& k) {
   Faults f;
   for (int row = 1; row <= 25; ++row)
     for (int col = 1; col <= 80; ++col) CheckCell(k, col, row, ' ', 0x00, f);
+  // The PC draws the cursor in the cell's foreground colour: black on black, it cannot be seen.
+  if (k.cursor_visible) f.push_back("the cursor shows on the black screen");
   return Verdict(k, f);
 }
 
