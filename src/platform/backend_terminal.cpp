@@ -244,15 +244,20 @@ void TerminalPresent() {
   const uint8_t under = VideoCell(video.cursor_col, video.cursor_row).attr;
   const bool visible = (video.cursor_start & 0x20) == 0 && video.cursor_start <= video.cursor_end &&
                        (under & 15) != (under >> 4);
-  const int shape = visible && video.cursor_end - video.cursor_start >= 3 ? 2 : 4;  // block : underline
+  // The PC cursor always blinks: a blinking block or a blinking underline.
+  const int shape = visible && video.cursor_end - video.cursor_start >= 3 ? 1 : 3;
   if (visible) move(video.cursor_row - 1, video.cursor_col - 1);
+  bool switched_on = false;
   if (visible != (term.shown_cursor == 1)) {
     curs_set(visible ? 1 : 0);
+    switched_on = visible;
     term.shown_cursor = visible ? 1 : 0;
   }
   (void)changed;
   refresh();
-  if (visible && shape != term.shown_shape) {
+  // Showing the cursor again may have stopped its blinking (xterm's cnorm does): the shape is
+  // sent again then.
+  if (visible && (shape != term.shown_shape || switched_on)) {
     if (const char* ss = Cap("Ss")) {
       putp(tiparm(ss, shape));
       fflush(stdout);

@@ -277,6 +277,10 @@ TEST(Kelm4Xterm, ExitQuestionEndsOnJAndRestoresTheTerminal) {
   EXPECT_TRUE(MainScreenShown(k, 1));
   ASSERT_NO_FATAL_FAILURE(Press(k, Key::kF10));
   EXPECT_TRUE(FooterShows(k, kExitQuestion));
+  // The cursor waits after the question as the PC's does: a blinking underline.
+  EXPECT_TRUE(k.cursor_visible && k.cursor_blink && k.cursor_shape == 2) << k.Dump();
+  EXPECT_EQ(k.CursorCol(), 35);
+  EXPECT_EQ(k.CursorRow(), 25);
 
   k.Send("j");
   ASSERT_TRUE(k.WaitExit()) << k.Dump();

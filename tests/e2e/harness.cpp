@@ -40,6 +40,7 @@ int OnSetTermProp(VTermProp prop, VTermValue* val, void* user) {
     case VTERM_PROP_ALTSCREEN: s->alt_screen = val->boolean != 0; break;
     case VTERM_PROP_CURSORVISIBLE: s->cursor_visible = val->boolean != 0; break;
     case VTERM_PROP_CURSORSHAPE: s->cursor_shape = val->number; break;
+    case VTERM_PROP_CURSORBLINK: s->cursor_blink = val->boolean != 0; break;
     case VTERM_PROP_MOUSE: s->mouse = static_cast<MouseMode>(val->number); break;
     default: break;
   }
@@ -464,7 +465,8 @@ std::string Session::Dump() const {
   std::ostringstream o;
   o << "\n" << (error.empty() ? "" : error + "\n");
   o << "TERM=" << options.term << "  idle signals " << idle_count << "  cursor (" << CursorCol()
-    << "," << CursorRow() << ") " << (cursor_visible ? "visible" : "hidden") << "  alt screen "
+    << "," << CursorRow() << ") " << (cursor_visible ? "visible" : "hidden")
+    << (cursor_blink ? " blinking" : " steady") << " shape " << cursor_shape << "  alt screen "
     << (alt_screen ? "on" : "off") << "  mouse " << mouse << "  "
     << output.size() << " bytes written\n";
   if (exited)

@@ -87,6 +87,7 @@ struct Session {
   bool alt_screen = false;        // the alternate screen is active
   bool cursor_visible = true;     // the cursor is shown
   int cursor_shape = 0;           // libvterm cursor shape (1 block, 2 underline, 3 bar), 0 unset
+  bool cursor_blink = false;      // the cursor blinks
   MouseMode mouse = MouseMode::kOff;  // mouse tracking mode
   bool exited = false;            // the child has been reaped; status holds how it ended
   ExitStatus status = {};         // how the child ended
