@@ -201,4 +201,20 @@ TEST(ScreenServices, AskStrictYesNoIgnoresEnterAndEsc) {
   EXPECT_EQ(shell.answer_key, 'N');
 }
 
+// One click before the question and one before every key read, each 575 Hz for 75 ms.
+TEST(ScreenServices, YesNoQuestionsClickBeforeEveryKey) {
+  ResetHeadless();
+  config.sound_switch = true;
+  for (RawKey k : {RawKey{13}, RawKey{27}, RawKey{'x'}, RawKey{'J'}}) PushKey(k);
+  AskStrictYesNo();
+  EXPECT_EQ(shell.answer_key, 'J');
+  EXPECT_EQ(headless.tones, std::vector<unsigned>(5, 575));
+  EXPECT_EQ(headless.tone_ms, 5 * 75u);
+  headless.tones.clear();
+  for (RawKey k : {RawKey{'y'}, RawKey{0x3B00}, RawKey{13}}) PushKey(k);
+  AskYesNo();
+  EXPECT_EQ(shell.answer_key, 'J');
+  EXPECT_EQ(headless.tones, std::vector<unsigned>(4, 575));
+}
+
 }  // namespace
