@@ -265,6 +265,32 @@ TEST(Kelm4Xterm, MenuFollowsHotLettersCursorKeysMouseAndPause) {
   EXPECT_TRUE(MenuShown(k, 1));
 }
 
+// Clicks: left is Enter, right Esc, middle F1; press and release together are one key.
+TEST(Kelm4Xterm, MouseClicksAreEnterEscAndF1) {
+  Session k;
+  ASSERT_NO_FATAL_FAILURE(StartKelm(k));
+  ASSERT_NO_FATAL_FAILURE(Press(k, Key::kEnter));
+  const auto click = [&k](int button) {
+    k.Send("\x1b[<" + std::to_string(button) + ";20;15M\x1b[<" + std::to_string(button) + ";20;15m");
+    ASSERT_TRUE(k.WaitIdle()) << k.Dump();
+  };
+  ASSERT_NO_FATAL_FAILURE(Press(k, Key::kDown));
+  ASSERT_NO_FATAL_FAILURE(click(1));  // middle: F1, no help yet
+  EXPECT_TRUE(MainScreenShown(k, 2));
+  ASSERT_NO_FATAL_FAILURE(click(2));  // right: Esc, back to entry 1
+  EXPECT_TRUE(MenuShown(k, 1));
+  ASSERT_NO_FATAL_FAILURE(Press(k, Key::kPgDn));
+  ASSERT_NO_FATAL_FAILURE(click(0));  // left on "Quit": Enter, once
+  EXPECT_TRUE(FooterShows(k, kExitQuestion));
+  ASSERT_NO_FATAL_FAILURE(click(2));  // Esc is N
+  EXPECT_TRUE(MainScreenShown(k, 12));
+  ASSERT_NO_FATAL_FAILURE(Press(k, Key::kF10));
+  k.Send("\x1b[<0;20;15M\x1b[<0;20;15m");  // Enter is J
+  ASSERT_TRUE(k.WaitExit()) << k.Dump();
+  EXPECT_TRUE(k.status.exited && k.status.code == 0) << k.Dump();
+  EXPECT_TRUE(TerminalRestored(k));
+}
+
 TEST(Kelm4Xterm, ExitQuestionEndsOnJAndRestoresTheTerminal) {
   Session k;
   ASSERT_NO_FATAL_FAILURE(StartKelm(k));
