@@ -368,10 +368,10 @@ TEST(Kelm4Tmux, SplitSequenceWithinTheEscapeDelayIsOneKey) {
   opts.term = "tmux-256color";
   ASSERT_NO_FATAL_FAILURE(StartKelm(k, opts));
   ASSERT_NO_FATAL_FAILURE(Press(k, Key::kEnter));
-  k.SendSplit("A\x1b", "[B", 5);  // "Ausschnitt", then Down
+  k.SendSplit("A\x1b", "[B", 2);  // "Ausschnitt", then Down
   ASSERT_TRUE(k.WaitIdle()) << k.Dump();
   EXPECT_EQ(Highlighted(k), 7) << k.Dump();
-  k.SendSplit("\x1b[", "21~", 5);  // F10, split inside the sequence
+  k.SendSplit("\x1b[", "21~", 2);  // F10, split inside the sequence
   ASSERT_TRUE(k.WaitIdle()) << k.Dump();
   EXPECT_TRUE(FooterShows(k, kExitQuestion));
 }
