@@ -146,6 +146,37 @@ TEST_F(ProgramTest, TitleMainScreenMenuPauseAndExitQuestion) {
   EXPECT_FALSE(fs::exists(dir_ / "KELM4.CFG"));
 }
 
+// The dispatch on "Quit": F5 to F8 run the highlighted entry as Enter does; F1 (no help topic for
+// entries 11 and 12) and leaving the one-column menu sideways run nothing.
+TEST_F(ProgramTest, FunctionKeysAndSidewaysKeysOnQuit) {
+  struct Case {
+    RawKey key;
+    bool quits;
+  };
+  const Case cases[] = {{0x3F00, true},  {0x4000, true},  {0x4100, true},  {0x4200, true},
+                        {0x3B00, false}, {0x4B00, false}, {0x4D00, false}};
+  for (const Case& c : cases) {
+    ResetHeadless();
+    config = Configuration{};
+    shell = Shell{};
+    bool asked = false;
+    RunProgram({
+        [] { PushKey(' '); },
+        [] { PushKey(0x5100); },  // PgDn: "Quit"
+        [&] { PushKey(c.key); },
+        [&] {
+          asked = ScreenRow(25, 1, 34) == " Sie wollen KELM verlassen (J/N) ?";
+          if (!asked) {
+            EXPECT_EQ(HighlightedEntry(), 12) << c.key;
+            PushKey(0x4400);  // F10
+          }
+          PushKey('j');
+        },
+    });
+    EXPECT_EQ(asked, c.quits) << "key " << std::hex << c.key;
+  }
+}
+
 TEST_F(ProgramTest, SoundsOnlyWithTheSoundSwitch) {
   RunProgram({[] { PushKey(' '); }, [] { PushKey(0x4400); }, [] { PushKey('j'); }});
   // Two clicks before the first key of the exit question, then one per key.
@@ -238,6 +269,22 @@ TEST(ScreenServices, AskStrictYesNoIgnoresEnterAndEsc) {
   PushKey(27);
   AskYesNo();
   EXPECT_EQ(shell.answer_key, 'N');
+}
+
+// One click before the question and one before every key read, each 575 Hz for 75 ms.
+TEST(ScreenServices, YesNoQuestionsClickBeforeEveryKey) {
+  ResetHeadless();
+  config.sound_switch = true;
+  for (RawKey k : {RawKey{13}, RawKey{27}, RawKey{'x'}, RawKey{'J'}}) PushKey(k);
+  AskStrictYesNo();
+  EXPECT_EQ(shell.answer_key, 'J');
+  EXPECT_EQ(headless.tones, std::vector<unsigned>(5, 575));
+  EXPECT_EQ(headless.tone_ms, 5 * 75u);
+  headless.tones.clear();
+  for (RawKey k : {RawKey{'y'}, RawKey{0x3B00}, RawKey{13}}) PushKey(k);
+  AskYesNo();
+  EXPECT_EQ(shell.answer_key, 'J');
+  EXPECT_EQ(headless.tones, std::vector<unsigned>(4, 575));
 }
 
 }  // namespace
