@@ -275,7 +275,9 @@ TEST(Kelm4Xterm, MouseClicksAreEnterEscAndF1) {
     ASSERT_TRUE(k.WaitIdle()) << k.Dump();
   };
   ASSERT_NO_FATAL_FAILURE(Press(k, Key::kDown));
-  ASSERT_NO_FATAL_FAILURE(click(1));  // middle: F1, no help yet
+  ASSERT_NO_FATAL_FAILURE(click(1));  // middle: F1, the help of "Listen"; the sandbox has no help file
+  EXPECT_EQ(k.Text(4, 21, 29), "Fehler: Datei nicht gefunden!") << k.Dump();
+  ASSERT_NO_FATAL_FAILURE(Type(k, " "));
   EXPECT_TRUE(MainScreenShown(k, 2));
   ASSERT_NO_FATAL_FAILURE(click(2));  // right: Esc, back to entry 1
   EXPECT_TRUE(MenuShown(k, 1));
