@@ -24,6 +24,7 @@ uint16_t Fail(uint16_t err) {
 
 // Called when every byte of the buffer has been taken.
 bool Fill(TextFile& f) {
+  f.base += static_cast<int64_t>(f.end);
   f.pos = f.end = 0;
   if (f.at_end) return false;
   ssize_t n;
@@ -123,7 +124,7 @@ uint16_t TextOpen(TextFile& f, std::string_view dos_path, FileMode mode) {
   if (mode == FileMode::append) DropTrailingCtrlZ(fd);
   f.fd = fd;
   f.mode = mode;
-  f.buffer.reset(new char[kTextBlock]);
+  f.buffer = NewAlignedBytes(kTextBlock);
   last_error = 0;
   return 0;
 }
@@ -171,6 +172,49 @@ bool TextReadChar(TextFile& f, char& c) {
 int TextPeekChar(TextFile& f) {
   if (f.fd < 0 || f.mode != FileMode::read || !Available(f)) return -1;
   return static_cast<unsigned char>(f.buffer[f.pos]);
+}
+
+std::size_t TextReadRaw(TextFile& f, char* dest, std::size_t max) {
+  if (f.fd < 0 || f.mode != FileMode::read) return 0;
+  std::size_t taken = std::min(f.end - f.pos, max);
+  std::memcpy(dest, f.buffer.get() + f.pos, taken);
+  f.pos += taken;
+  if (f.pos < f.end || f.at_end) return taken;
+  // The rest goes straight from the host into dest; the buffer is empty afterwards.
+  f.base += static_cast<int64_t>(f.end);
+  f.pos = f.end = 0;
+  while (taken < max) {
+    ssize_t n;
+    do n = ::read(f.fd, dest + taken, max - taken);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+      f.at_end = true;
+      if (n < 0) last_error = doserr::kReadFault;
+      break;
+    }
+    const void* z = std::memchr(dest + taken, '\x1a', static_cast<std::size_t>(n));
+    const std::size_t kept = z ? static_cast<std::size_t>(static_cast<const char*>(z) - (dest + taken)) : static_cast<std::size_t>(n);
+    taken += kept;
+    f.base += static_cast<int64_t>(kept);
+    if (z != nullptr) {
+      f.at_end = true;
+      break;
+    }
+  }
+  return taken;
+}
+
+bool TextSeek(TextFile& f, int64_t offset) {
+  if (f.fd < 0 || f.mode != FileMode::read || offset < 0) return false;
+  if (offset >= f.base && offset <= f.base + static_cast<int64_t>(f.end)) {
+    f.pos = static_cast<std::size_t>(offset - f.base);
+    return true;
+  }
+  if (::lseek(f.fd, offset, SEEK_SET) != offset) return false;
+  f.base = offset;
+  f.pos = f.end = 0;
+  f.at_end = false;
+  return true;
 }
 
 bool TextWrite(TextFile& f, std::string_view bytes) {

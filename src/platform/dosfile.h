@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -16,12 +17,22 @@ enum class FileMode : uint8_t {
 
 inline constexpr std::size_t kTextBlock = 64 * 1024;  // bytes taken from or given to the host at once
 
+// Buffers the host reads into are aligned to 64 bytes: its copies into them are several times
+// quicker than into the 16-byte alignment of an ordinary allocation.
+inline constexpr std::align_val_t kBufferAlignment{64};
+struct AlignedDelete {
+  void operator()(char* p) const { ::operator delete[](p, kBufferAlignment); }
+};
+using AlignedBytes = std::unique_ptr<char[], AlignedDelete>;
+inline AlignedBytes NewAlignedBytes(std::size_t n) { return AlignedBytes(new (kBufferAlignment) char[n]); }
+
 struct TextFile {
   int fd = -1;                       // host file descriptor, -1 when closed
   FileMode mode = FileMode::read;    // how the file was opened
-  std::unique_ptr<char[]> buffer;    // kTextBlock bytes: read and not yet taken, or waiting to be
+  AlignedBytes buffer;               // kTextBlock bytes: read and not yet taken, or waiting to be
                                      // written
   std::size_t pos = 0;               // next byte of the buffer to take (reading)
+  int64_t base = 0;                  // offset in the file of the buffer's first byte (reading)
   std::size_t end = 0;               // bytes held in the buffer
   bool at_end = false;               // the host file has no more bytes (or Ctrl-Z was met, or a
                                      // read failed)
@@ -41,6 +52,12 @@ bool TextEof(TextFile& f);
 // Reads one byte; line ends arrive as their CR and LF bytes. False at the end of the file.
 bool TextReadChar(TextFile& f, char& c);
 int TextPeekChar(TextFile& f);  // the next byte without taking it, -1 at the end of the file
+// Takes the rest of the file as it stands (line ends included, up to a Ctrl-Z) into dest, at most
+// max bytes; the number of bytes taken. When it is max, more may follow.
+std::size_t TextReadRaw(TextFile& f, char* dest, std::size_t max);
+// Goes to the byte at an offset of a file open for reading (0 is its first byte); false when the
+// host cannot.
+bool TextSeek(TextFile& f, int64_t offset);
 bool TextWrite(TextFile& f, std::string_view bytes);
 bool TextWriteLine(TextFile& f, std::string_view line);  // the line, then CR LF
 uint16_t TextClose(TextFile& f);

@@ -163,4 +163,44 @@ TEST_F(TextFileTest, FailedWriteIsReportedByTheClose) {
   EXPECT_EQ(DosLastError(), doserr::kWriteFault);
 }
 
+TEST_F(TextFileTest, BytesRawAndByteByByteAndSeeksAcrossBlocks) {
+  std::string body;
+  for (int i = 0; i < 20000; ++i) body += "Zeile " + std::to_string(i) + "\r\n";  // past one block
+  Write("T.TXT", body + "\x1a" + "danach");
+  TextFile f;
+  ASSERT_EQ(TextOpen(f, "T.TXT", FileMode::read), 0);
+  std::string line;
+  ASSERT_TRUE(TextReadLine(f, line));
+  // the rest as it stands, up to the Ctrl-Z; a short destination takes what fits
+  std::string rest(body.size(), '\0');
+  EXPECT_EQ(TextReadRaw(f, rest.data(), 5), 5u);
+  EXPECT_EQ(rest.substr(0, 5), "Zeile");
+  EXPECT_EQ(TextReadRaw(f, rest.data(), rest.size()), body.size() - 14);
+  EXPECT_EQ(rest.substr(0, body.size() - 14), body.substr(14));
+  EXPECT_EQ(TextReadRaw(f, rest.data(), rest.size()), 0u);
+  // back into the file, forward within a block and across blocks; the Ctrl-Z still ends it
+  const struct {
+    int64_t offset;
+    const char* line;
+  } seeks[] = {{0, "Zeile 0"}, {static_cast<int64_t>(body.find("Zeile 19999")), "Zeile 19999"},
+               {static_cast<int64_t>(body.find("Zeile 7")), "Zeile 7"},
+               {static_cast<int64_t>(body.find("Zeile 70")), "Zeile 70"},
+               {static_cast<int64_t>(body.find("Zeile 9000")) + 3, "le 9000"}};
+  for (const auto& s : seeks) {
+    ASSERT_TRUE(TextSeek(f, s.offset));
+    ASSERT_TRUE(TextReadLine(f, line));
+    EXPECT_EQ(line, s.line);
+  }
+  ASSERT_TRUE(TextSeek(f, static_cast<int64_t>(body.find("Zeile 19999"))));
+  ASSERT_TRUE(TextReadLine(f, line));
+  EXPECT_FALSE(TextReadLine(f, line));
+  ASSERT_TRUE(TextSeek(f, 0));
+  char c = 0;
+  ASSERT_TRUE(TextReadChar(f, c));
+  EXPECT_EQ(c, 'Z');
+  EXPECT_EQ(TextPeekChar(f), 'e');
+  EXPECT_FALSE(TextSeek(f, -1));
+  TextClose(f);
+}
+
 }  // namespace
