@@ -13,6 +13,7 @@
 #include "shell/config.h"
 #include "shell/dialog.h"
 #include "shell/screen.h"
+#include "tools/concordancedialog.h"
 #include "ui/draw.h"
 #include "ui/keyboard.h"
 #include "ui/lineinput.h"
@@ -43,7 +44,7 @@ constexpr std::array<MenuEntry, kMainMenuEntries> kEntries = {{
     {"Listen"_cp, ListCurrentBook},
     {"Editieren"_cp, Nothing},
     {"Batch ausführen"_cp, Nothing},
-    {"Konkordanz"_cp, Nothing},
+    {"Konkordanz"_cp, ConcordanceDialog},
     {"Ausschnitt"_cp, Nothing},
     {"Index erstellen"_cp, Nothing},
     {"Text ergänzen"_cp, Nothing},

@@ -238,8 +238,9 @@ TEST(Kelm4Xterm, MenuFollowsHotLettersCursorKeysMouseAndPause) {
   ASSERT_NO_FATAL_FAILURE(Type(k, " "));
   ASSERT_EQ(Highlighted(k), 1) << k.Dump();
 
-  // K chooses "Konkordanz" at once; its tool does nothing yet and the menu comes back.
+  // K chooses "Konkordanz" at once; Esc in its scope menu brings the menu back.
   ASSERT_NO_FATAL_FAILURE(Type(k, "K"));
+  ASSERT_NO_FATAL_FAILURE(Press(k, Key::kEsc));
   EXPECT_TRUE(MainScreenShown(k, 5));
   ASSERT_NO_FATAL_FAILURE(Press(k, Key::kDown));
   EXPECT_EQ(Highlighted(k), 6) << k.Dump();

@@ -98,7 +98,11 @@ TEST_F(ProgramTest, TitleMainScreenMenuPauseAndExitQuestion) {
       },
       [] {
         EXPECT_EQ(HighlightedEntry(), 2);
-        PushKey('k');  // Konkordanz: its tool returns at once
+        PushKey('k');  // Konkordanz
+      },
+      [] {
+        EXPECT_EQ(ScreenRow(15, 14, 33), "Buch                ");  // its scope menu
+        PushKey(27);
       },
       [] {
         EXPECT_EQ(HighlightedEntry(), 5);
@@ -139,7 +143,7 @@ TEST_F(ProgramTest, TitleMainScreenMenuPauseAndExitQuestion) {
       },
       [] { PushKey(13); },  // Enter = J
   });
-  EXPECT_EQ(used, 12u);
+  EXPECT_EQ(used, 13u);
   EXPECT_EQ(ScreenRow(1, 1, static_cast<int>(ProductLine().size())), ProductLine());
   EXPECT_EQ(VideoCell(1, 1).attr, 7);
   EXPECT_EQ(ScreenRow(2), std::string(80, ' '));

@@ -1,0 +1,341 @@
+#include "tools/concordancedialog.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "../common/test_drives.h"
+#include "bible/bookchoice.h"
+#include "bible/lister.h"
+#include "platform/cp437.h"
+#include "platform/headless.h"
+#include "platform/input.h"
+#include "platform/memory.h"
+#include "platform/video.h"
+#include "shell/config.h"
+#include "shell/dialog.h"
+#include "shell/screen.h"
+#include "tools/concordance.h"
+#include "ui/keyboard.h"
+#include "ui/lineinput.h"
+#include "ui/window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Step = std::function<void()>;
+
+constexpr RawKey kEnter = '\r', kEsc = 27, kF5 = 0x3F00;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The text of a screen row between two columns, without the blanks at its end.
+std::string Trimmed(int row, int from = 1, int to = 80) {
+  std::string s = ScreenRow(row, from, to);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+const fs::path kGospels = fs::path(KELM_TOOLS_DATA) / "gospels";
+
+// The dialog on the main screen, the four Gospels of the fixture in C:\BIBEL, SUCH.DAT in C:\.
+class ConcordanceDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetHeadless();
+    char tmpl[] = "/tmp/kelm-konkordanz-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    fs::create_directories(dir_ / "BIBEL");
+    for (const char* name : {"MATTH.TXT", "MARKUS.TXT", "LUKAS.TXT", "JOHANN.TXT"})
+      fs::copy_file(kGospels / name, dir_ / "BIBEL" / name);
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+    MapTestDrives(dir_);
+    config = Configuration{};
+    shell = Shell{};
+    SetDefaultConfiguration();
+    config.bible_directory = "C:\\BIBEL";
+    config.book_file = "LUKAS.TXT";
+    shell.main_screen_flag = true;
+    InitKeyboard();
+    InitLineInput();
+    InitWindows();
+    dialogs = Dialogs{};
+    InitLineTable();
+    book_choice.pick_count = 0;
+    concordance_dialog = ConcordanceDialogState{};
+    DrawMainScreen();
+    blocks_ = memory.blocks;
+    setenv("KELM_LPT1", (dir_ / "lpt1.out").c_str(), 1);
+  }
+  void TearDown() override {
+    headless.on_wait = nullptr;
+    unsetenv("KELM_LPT1");
+    EXPECT_EQ(memory.blocks, blocks_) << "memory left held";
+    EXPECT_EQ(dialogs.window_count, 0);
+    ReleaseLineTable();
+    CloseAllWindows();
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+
+  // Runs the dialog; at each wait for a key the next step looks at the screen and queues keys.
+  void Run(std::vector<Step> steps) {
+    std::size_t next = 0;
+    headless.on_wait = [&] {
+      ASSERT_LT(next, steps.size()) << "the dialog waits for more keys\n" << ScreenDump();
+      steps[next++]();
+    };
+    ConcordanceDialog();
+    headless.on_wait = nullptr;
+    EXPECT_EQ(next, steps.size()) << "steps left unused\n" << ScreenDump();
+  }
+
+  std::string SearchList() const { return ReadAll(dir_ / "SUCH.DAT"); }
+
+  fs::path dir_, old_;
+  int64_t blocks_ = 0;
+};
+
+// The steps up to the question for the output: the Gospels, "Jesus" alone, case ignored.
+std::vector<Step> SearchJesusInTheGospels(std::vector<Step> then) {
+  std::vector<Step> steps = {
+      [] { PushKey('E'); },  // "Evangelien"
+      [] { QueueText("Jesus\r"); },
+      [] { PushKey(kEnter); },  // no second word
+      [] { PushKey('j'); },
+  };
+  steps.insert(steps.end(), then.begin(), then.end());
+  return steps;
+}
+
+TEST_F(ConcordanceDialogTest, TextsFieldsResultFrameAndKeepingTheListUnderANewName) {
+  config.second_search_word = "alt";
+  Run({
+      [] { PushKey('E'); },
+      [] {
+        EXPECT_EQ(Trimmed(25), "Suchwort(e) eingeben (ESC Abbruch), dann Genauigkeit der Suche.");
+        EXPECT_EQ(VideoCell(5, 6).ch, 0xDA);   // the window (5,6)-(72,22)
+        EXPECT_EQ(VideoCell(72, 22).ch, 0xD9);
+        EXPECT_EQ(VideoCell(73, 23).attr, 0);  // its shadow
+        EXPECT_EQ(Trimmed(7, 7, 71), "NACH BEGRIFF SUCHEN");
+        EXPECT_EQ(VideoCell(7, 7).attr, BrightWindowColour());
+        EXPECT_EQ(ScreenRow(9, 7, 19), "Suchwort:    ");
+        EXPECT_EQ(VideoCell(7, 9).attr, WindowColour());
+        QueueText("Jesus\r");
+      },
+      [] {
+        EXPECT_EQ(ScreenRow(9, 20, 24), "Jesus");
+        EXPECT_EQ(VideoCell(20, 9).attr, 14);
+        EXPECT_EQ(Trimmed(10, 7, 71), "[U]nd [O]der [<┘]=Weiter:"_cp);
+        PushKey(kEnter);
+      },
+      [] {
+        EXPECT_EQ(Trimmed(11, 7, 71), "Suche GROSS/klein egal (J/N)?");
+        PushKey(kEnter);  // Enter is J
+      },
+      [] {
+        EXPECT_EQ(ScreenRow(11, 37, 37), "J");
+        EXPECT_EQ(ScreenRow(13, 7, 57), "┌─────────────────────────┬───────────────────────┐"_cp);
+        EXPECT_EQ(ScreenRow(14, 7, 57), "│ Datei:     JOHANN.TXT   │ Kapitel:     3        │"_cp);
+        EXPECT_EQ(ScreenRow(15, 7, 57), "├─────────────────────────┴───────────────────────┤"_cp);
+        EXPECT_EQ(ScreenRow(16, 7, 57), "│ Gefunden:     2                                 │"_cp);
+        EXPECT_EQ(ScreenRow(17, 7, 57), "└─────────────────────────────────────────────────┘"_cp);
+        EXPECT_EQ(VideoCell(20, 14).attr, BrightWindowColour());
+        EXPECT_EQ(Trimmed(19, 7, 71), "Suchliste SUCH.DAT erstellt.");
+        EXPECT_EQ(Trimmed(20, 7, 71), "Ausgabe der Suchliste an [D]rucker [F]ile [B]ildschirm ?");
+        PushKey('f');
+      },
+      [] {
+        EXPECT_EQ(ScreenRow(21, 4, 35), "Bitte Namen der Datei eingeben: ");
+        QueueText("JESUS.TXT\r");
+      },
+  });
+  EXPECT_FALSE(fs::exists(dir_ / "SUCH.DAT"));
+  const std::string list = ReadAll(dir_ / "JESUS.TXT");
+  EXPECT_EQ(list.rfind("Gefundene Textstellen mit \"Jesus\"\r\n---", 0), 0u);  // no "und mit"
+  EXPECT_NE(list.find("\r\nMATTH.TXT 2, 1\r\n$2/1$ Da JESUS geboren war\r\n"), std::string::npos);
+  EXPECT_NE(list.find("   Gefundene Verse: 2\r\n"), std::string::npos);
+  EXPECT_EQ(config.first_search_word, "Jesus");
+  EXPECT_EQ(config.second_search_word, "alt");  // not asked for, kept
+  EXPECT_EQ(concordance_dialog.output_name, "JESUS.TXT");
+  EXPECT_EQ(ScreenRow(13, 40, 51), "1.Suchwort: ");  // the status panel again
+  EXPECT_EQ(ScreenRow(13, 52, 56), "Jesus");
+}
+
+TEST_F(ConcordanceDialogTest, BothWordsWithAndAndCaseThatMatters) {
+  Run({
+      [] { PushKey('b'); },  // the current book, LUKAS.TXT
+      [] { QueueText("Jesus\r"); },
+      [] { PushKey('u'); },
+      [] {
+        EXPECT_EQ(ScreenRow(10, 33, 33), "U");
+        EXPECT_EQ(ScreenRow(11, 7, 19), "2. Suchwort: ");
+        QueueText("Vater\r");
+      },
+      [] {
+        EXPECT_EQ(Trimmed(12, 7, 71), "Suche GROSS/klein egal (J/N)?");
+        PushKey(kEsc);  // Esc is N: case matters, and the search runs
+      },
+      [] {
+        EXPECT_EQ(ScreenRow(12, 37, 37), "N");
+        PushKey('x');  // any other key: nothing
+      },
+  });
+  const std::string list = SearchList();
+  EXPECT_EQ(list.rfind("Gefundene Textstellen mit \"Jesus\"\r\nund mit \"Vater\"\r\n", 0), 0u);
+  EXPECT_NE(list.find("LUKAS.TXT 10, 21"), std::string::npos);
+  EXPECT_EQ(config.second_search_word, "Vater");
+}
+
+TEST_F(ConcordanceDialogTest, CancelPathsSearchNothing) {
+  const std::vector<std::vector<Step>> runs = {
+      {[] { PushKey(kEsc); }},                                           // the scope menu
+      {[] { PushKey('E'); }, [] { PushKey(kEsc); }},                     // the first word
+      {[] { PushKey('E'); }, [] { QueueText("\x19\r"); }},               // emptied (Ctrl-Y)
+      {[] { PushKey('E'); }, [] { QueueText("Jesus\r"); }, [] { PushKey(kEsc); }},  // AND/OR
+      {[] { PushKey('E'); }, [] { QueueText("Jesus\r"); }, [] { PushKey('o'); }, [] { PushKey(kEsc); }},
+  };
+  for (const std::vector<Step>& steps : runs) {
+    config.first_search_word.clear();
+    Run(steps);
+    EXPECT_FALSE(fs::exists(dir_ / "SUCH.DAT"));
+    EXPECT_EQ(dialogs.window_count, 0);
+    EXPECT_EQ(Trimmed(25), kFunctionKeyBar);
+  }
+  // a pick list made for the search is released when the dialog is cancelled
+  Run({[] { PushKey('p'); }, [] { PushKey(kEnter); PushKey(kEsc); }, [] { PushKey('n'); },
+       [] { QueueText("Jesus\r"); }, [] { PushKey(kEsc); }});
+  EXPECT_EQ(book_choice.pick_count, 0);
+}
+
+TEST_F(ConcordanceDialogTest, NoHitAndAMissingBook) {
+  Run({
+      [] { PushKey('E'); },
+      [] { QueueText("Zebaoth\r"); },
+      [] { PushKey(kEnter); },
+      [] { PushKey('j'); },
+      [] {
+        EXPECT_EQ(Trimmed(18, 7, 71), "Suchwort nicht gefunden! Bitte Taste drücken."_cp);
+        PushKey(' ');
+      },
+  });
+  EXPECT_NE(SearchList().find("   Gefundene Verse: 0\r\n"), std::string::npos);
+
+  fs::remove(dir_ / "BIBEL" / "LUKAS.TXT");
+  Run({
+      [] { PushKey('E'); },
+      [] { QueueText("Jesus\r"); },
+      [] { PushKey(kEnter); },
+      [] { PushKey('j'); },
+      [] {
+        EXPECT_EQ(Trimmed(21, 4, 77), "Fehler: Datei nicht gefunden!");
+        PushKey(' ');  // then the dialog ends as after an abort, without the output question
+      },
+  });
+  const std::string list = SearchList();
+  EXPECT_NE(list.find("---- Durchsucht: MARKUS.TXT"), std::string::npos);
+  EXPECT_EQ(list.find("JOHANN.TXT"), std::string::npos);
+  EXPECT_NE(list.find("   Gefundene Verse: 1\r\n"), std::string::npos);  // the trailer all the same
+}
+
+TEST_F(ConcordanceDialogTest, AnExistingNameKeepsTheSearchListAndSuchDatThatCannotBeMade) {
+  std::ofstream(dir_ / "ALT.TXT") << "alt";
+  Run(SearchJesusInTheGospels({
+      [] { PushKey('F'); },
+      [] { QueueText("ALT.TXT\r"); },
+      [] {
+        EXPECT_EQ(Trimmed(21, 4, 77), "Fehler: Falsche Eingabe");
+        PushKey(' ');
+      },
+  }));
+  EXPECT_EQ(ReadAll(dir_ / "ALT.TXT"), "alt");
+  EXPECT_NE(SearchList().find("MATTH.TXT 2, 1"), std::string::npos);
+
+  Run(SearchJesusInTheGospels({[] { PushKey('F'); }, [] { PushKey(kEsc); }}));  // Esc: kept
+  EXPECT_TRUE(fs::exists(dir_ / "SUCH.DAT"));
+
+  fs::remove(dir_ / "SUCH.DAT");
+  fs::create_directory(dir_ / "SUCH.DAT");
+  Run({
+      [] { PushKey('E'); },
+      [] { QueueText("Jesus\r"); },
+      [] { PushKey(kEnter); },
+      [] { PushKey('j'); },
+      [] {
+        EXPECT_EQ(Trimmed(21, 4, 77), "Fehler: Datei kann nicht geöffnet werden!"_cp);
+        PushKey(' ');
+      },
+  });
+}
+
+TEST_F(ConcordanceDialogTest, ASearchListTheDiskCannotHoldIsReportedNotOffered) {
+  struct rlimit old_limit;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 300;  // the host refuses what goes beyond
+  void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  Run({
+      [] { PushKey('E'); },
+      [] { QueueText("Jesus\r"); },
+      [] { PushKey(kEnter); },
+      [] { PushKey('j'); },
+      [] {
+        EXPECT_EQ(Trimmed(21, 4, 77), "Fehler: Datei kann nicht geöffnet werden!"_cp);
+        PushKey(' ');
+      },
+  });
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+}
+
+TEST_F(ConcordanceDialogTest, ThePrinterGetsTheSearchList) {
+  Run(SearchJesusInTheGospels({
+      [] { PushKey('d'); },
+      [] {
+        EXPECT_EQ(Trimmed(7, 13, 69), "DATEI SUCH.DAT DRUCKEN");
+        PushKey('e');
+      },
+  }));
+  EXPECT_EQ(ReadAll(dir_ / "lpt1.out"), SearchList());
+}
+
+TEST_F(ConcordanceDialogTest, OnTheScreenF5GoesToTheVerseAndBack) {
+  Run(SearchJesusInTheGospels({
+      [] { PushKey('b'); },
+      [] {
+        EXPECT_EQ(Trimmed(1), "KELM Text-Lister  │  Text: SUCH.DAT"_cp);
+        EXPECT_EQ(Trimmed(9), "MATTH.TXT 2, 1");
+        PushKey(kF5);
+      },
+      [] {  // the book at the hit, its line on top in the bright colour
+        EXPECT_EQ(Trimmed(1), "KELM Text-Lister  │  Text: C:\\BIBEL\\MATTH.TXT"_cp);
+        EXPECT_EQ(Trimmed(2), "$2/1$ Da JESUS geboren war");
+        EXPECT_EQ(VideoCell(1, 2).attr, BrightWindowColour());
+        PushKey(kF5);
+      },
+      [] {  // the search list as it was left
+        EXPECT_EQ(Trimmed(1), "KELM Text-Lister  │  Text: SUCH.DAT"_cp);
+        EXPECT_EQ(Trimmed(9), "MATTH.TXT 2, 1");
+        PushKey(kF5);
+      },
+      [] { PushKey(kEsc); },  // Esc in the Bible text ends the reading too
+  }));
+  EXPECT_EQ(lister.swap_state, SwapState::ended);
+  EXPECT_EQ(ScreenRow(10, 40, 51), "Buch:       ");  // the main screen
+}
+
+}  // namespace
