@@ -171,21 +171,21 @@ void AskToAbort() {
 // Where the words occur densely, or a book does not fit the buffer, the book is read verse by
 // verse from its start.
 
-std::size_t LineStartBefore(std::string_view b, std::size_t at) {
-  const char* cr = at > 0 ? static_cast<const char*>(memrchr(b.data(), '\r', at)) : nullptr;
-  const char* lf = at > 0 ? static_cast<const char*>(memrchr(b.data(), '\n', at)) : nullptr;
-  const char* e = std::max(cr, lf);
-  return e == nullptr ? 0 : static_cast<std::size_t>(e - b.data()) + 1;
-}
-
-std::size_t LineEndFrom(std::string_view b, std::size_t at) {
-  const std::size_t cr = b.find('\r', at), lf = b.find('\n', at);
-  return std::min({cr, lf, b.size()});
+// The start of the line that holds the character at `at` when that character is among the first
+// 80 of its line (the verse reader takes no more of a line), npos otherwise.
+std::size_t LineStartNear(std::string_view b, std::size_t at) {
+  const std::size_t from = at >= kVerseLineWidth ? at - (kVerseLineWidth - 1) : 0;
+  for (std::size_t i = at; i > from; --i)
+    if (b[i - 1] == '\r' || b[i - 1] == '\n') return i;
+  return from == 0 || b[from - 1] == '\r' || b[from - 1] == '\n' ? from : std::string_view::npos;
 }
 
 // The part of the line starting at `start` that the verse reader takes.
 std::string_view HeadOf(std::string_view b, std::size_t start) {
-  return b.substr(start, std::min(LineEndFrom(b, start) - start, kVerseLineWidth));
+  const std::size_t stop = std::min(b.size(), start + kVerseLineWidth);
+  std::size_t i = start;
+  while (i < stop && b[i] != '\r' && b[i] != '\n') ++i;
+  return b.substr(start, i - start);
 }
 
 // The start of the last line before `limit` whose first 80 characters hold a "$" (a line that
@@ -194,9 +194,9 @@ std::size_t LastMarkerLineBefore(std::string_view b, std::size_t limit) {
   while (limit > 0) {
     const void* d = memrchr(b.data(), '$', limit);
     if (d == nullptr) return std::string_view::npos;
-    const std::size_t start = LineStartBefore(b, static_cast<std::size_t>(static_cast<const char*>(d) - b.data()));
-    if (HeadOf(b, start).find('$') != std::string_view::npos) return start;
-    limit = start;
+    limit = static_cast<std::size_t>(static_cast<const char*>(d) - b.data());
+    const std::size_t start = LineStartNear(b, limit);
+    if (start != std::string_view::npos) return start;
   }
   return std::string_view::npos;
 }
@@ -204,7 +204,8 @@ std::size_t LastMarkerLineBefore(std::string_view b, std::size_t limit) {
 // Adds the starts of the verses that may hold the word at `at`; false when it lies beyond what
 // the verse reader takes of its line.
 bool AddVerseStarts(std::string_view b, std::size_t at, std::size_t length, std::vector<int64_t>& starts) {
-  const std::size_t line = LineStartBefore(b, at);
+  const std::size_t line = LineStartNear(b, at);
+  if (line == std::string_view::npos) return false;
   const std::string_view head = HeadOf(b, line);
   if (at + length > line + head.size()) return false;
   const std::size_t marker = head.find('$');
