@@ -160,6 +160,11 @@ bool TextReadNumber(TextFile& f, long& value) {
   return true;
 }
 
+int TextReadChar(TextFile& f) {
+  if (f.fd < 0 || f.mode != FileMode::read || !Available(f)) return -1;
+  return static_cast<unsigned char>(f.buffer[f.pos++]);
+}
+
 bool TextEof(TextFile& f) { return f.fd < 0 || f.mode != FileMode::read || !Available(f); }
 
 bool TextWrite(TextFile& f, std::string_view bytes) {

@@ -37,6 +37,9 @@ bool TextReadLine(TextFile& f, std::string& line, std::size_t max_chars = 255);
 // Reads the decimal number at the start of a line (leading blanks skipped) and skips the rest of
 // the line. False when the line holds no number (the line is skipped all the same) or at the end.
 bool TextReadNumber(TextFile& f, long& value);
+// Reads one character, line ends included: the byte, or -1 at the end of the file (Ctrl-Z ends
+// it too).
+int TextReadChar(TextFile& f);
 bool TextEof(TextFile& f);
 bool TextWrite(TextFile& f, std::string_view bytes);
 bool TextWriteLine(TextFile& f, std::string_view line);  // the line, then CR LF

@@ -80,6 +80,26 @@ TEST_F(TextFileTest, LineEndsCtrlZAndLongLines) {
   for (const auto& c : cases) EXPECT_EQ(Lines(c.body, c.max), c.want) << c.body.substr(0, 20);
 }
 
+TEST_F(TextFileTest, CharactersWithLineEndsAcrossBlocks) {
+  const std::string body = std::string(kTextBlock - 1, 'x') + "\r\nab\x1a" "c";
+  Write("T.TXT", body);
+  TextFile f;
+  ASSERT_EQ(TextOpen(f, "T.TXT", FileMode::read), 0);
+  std::string got;
+  for (int c; (c = TextReadChar(f)) >= 0;) got.push_back(static_cast<char>(c));
+  EXPECT_EQ(got, body.substr(0, body.size() - 2));  // Ctrl-Z ends the file
+  EXPECT_EQ(TextReadChar(f), -1);
+  EXPECT_TRUE(TextEof(f));
+  TextClose(f);
+  Write("U.TXT", "\x84\xE1");  // bytes above 127 are characters, not the end
+  ASSERT_EQ(TextOpen(f, "U.TXT", FileMode::read), 0);
+  EXPECT_EQ(TextReadChar(f), 0x84);
+  EXPECT_EQ(TextReadChar(f), 0xE1);
+  EXPECT_EQ(TextReadChar(f), -1);
+  TextClose(f);
+  EXPECT_EQ(TextReadChar(f), -1);  // closed
+}
+
 TEST_F(TextFileTest, Numbers) {
   Write("N.TXT", "  42 Epson\r\n-7\r\nzwei\r\n9");
   TextFile f;
