@@ -10,6 +10,8 @@
 #include "shell/config.h"
 #include "shell/dialog.h"
 #include "shell/screen.h"
+#include "tools/toolfields.h"
+#include "tools/wordindex.h"
 #include "ui/draw.h"
 #include "ui/keyboard.h"
 #include "ui/lineinput.h"
@@ -36,7 +38,7 @@ constexpr std::array<MenuEntry, kMainMenuEntries> kEntries = {{
     {"Batch ausführen"_cp, Nothing},
     {"Konkordanz"_cp, Nothing},
     {"Ausschnitt"_cp, Nothing},
-    {"Index erstellen"_cp, Nothing},
+    {"Index erstellen"_cp, MakeWordIndex},
     {"Text ergänzen"_cp, Nothing},
     {"Datei-Manager"_cp, Nothing},
     {"Sonstiges"_cp, Nothing},
@@ -118,6 +120,7 @@ void RunKelm4() {
   shell.answer_key = 'A';
   shell.expected_book_size.clear();
   shell.book_file_size = 0;
+  InitToolFields();
   // 4.-6.
   LoadConfiguration();
   LoadBookSizeInfo();
