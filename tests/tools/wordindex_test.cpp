@@ -18,7 +18,7 @@ Words WordsOf(ToolTest& t, const std::string& body) {
   TextFile f;
   EXPECT_EQ(TextOpen(f, "W.TXT", FileMode::read), 0);
   Words words;
-  for (std::string w; !(w = ReadWord(f)).empty() && words.size() < 100;) words.push_back(w);
+  for (std::string_view w; !(w = ReadWord(f)).empty() && words.size() < 1000;) words.emplace_back(w);
   TextClose(f);
   return words;
 }
@@ -51,6 +51,48 @@ TEST_F(WordIndexTest, WordsLettersHyphensAndSharpS) {
   }
 }
 
+TEST_F(WordIndexTest, EveryByteInEveryPlaceOfALongLine) {
+  // The scanner measures runs 16 bytes at a time: each byte value is tried inside a word and at
+  // its start, at each of 17 offsets, in a line long enough for whole chunks.
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz\x84\x8E\x94\x99\x81\x9A";
+  const std::string pad(40, ' ');
+  for (int b = 1; b < 256; ++b) {
+    if (b == 0x1A) continue;  // Ctrl-Z ends the file
+    const char c = static_cast<char>(b);
+    const bool letter = letters.find(c) != std::string::npos;
+    const bool space = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    Words inside, at_start;
+    if (letter || b == 0xE1) {
+      inside = {"Wort" + std::string(1, c) + "wort"};
+    } else if (c == '-') {
+      inside = {"Wortwort"};  // a small letter after the hyphen joins the parts
+    } else {
+      inside = {"Wort", "wort"};
+    }
+    at_start = letter ? Words{std::string(1, c) + "ab"} : Words{"ab"};  // ß starts no word
+    std::string text;
+    Words want;
+    for (int offset = 0; offset <= 16; ++offset) {
+      const std::string lead(static_cast<std::size_t>(offset), ' ');
+      text += lead + "Wort" + c + "wort" + pad + "\r\n";
+      want.insert(want.end(), inside.begin(), inside.end());
+      if (space) continue;
+      text += lead + c + "ab" + pad + "\r\n";
+      want.insert(want.end(), at_start.begin(), at_start.end());
+    }
+    ASSERT_EQ(WordsOf(*this, text), want) << "byte " << b;
+  }
+}
+
+TEST_F(WordIndexTest, WordsAcrossTheBlocksOfTheFile) {
+  const std::string gap(kTextBlock - 3, ' ');
+  EXPECT_EQ(WordsOf(*this, gap + U("Wüstensand Ende")), (Words{U("Wüstensand"), "Ende"}));
+  EXPECT_EQ(WordsOf(*this, gap + "Ge-\r\nschlecht"), (Words{"Geschlecht"}));
+  EXPECT_EQ(WordsOf(*this, std::string(kTextBlock - 1, ' ') + "W-\r\n  Sand"), (Words{"W-Sand"}));
+  const std::string run(kTextBlock + 100, 'x');  // longer than a block: cut at 255
+  EXPECT_EQ(WordsOf(*this, run + " y"), (Words{std::string(255, 'x'), "y"}));
+}
+
 TEST_F(WordIndexTest, LongWordsAreCutAt255) {
   const std::string run(300, 'a');
   const Words words = WordsOf(*this, run + " Ende " + std::string(254, 'b') + "-Cc");
@@ -59,13 +101,13 @@ TEST_F(WordIndexTest, LongWordsAreCutAt255) {
   EXPECT_EQ(words[1], "Ende");
   EXPECT_EQ(words[2], std::string(254, 'b') + "-");
   ASSERT_TRUE(Insert(words[0]));
-  EXPECT_EQ(TextOf(word_index.root->word).size(), 255u);
+  EXPECT_EQ(NodeWord(*word_index.root).size(), 255u);
 }
 
 // The entries of the tree in order, as "word count".
 Words Entries() {
   Words out;
-  WalkWords([&](const WordNode& n) { out.push_back(std::string(TextOf(n.word)) + " " + std::to_string(n.count)); });
+  WalkWords([&](const WordNode& n) { out.push_back(std::string(NodeWord(n)) + " " + std::to_string(n.count)); });
   return out;
 }
 
@@ -100,7 +142,7 @@ TEST_F(WordIndexTest, SortedInputOf100000WordsAndWideCounters) {
   bool ordered = true;
   std::string last;
   WalkWords([&](const WordNode& n) {
-    const std::string w(TextOf(n.word));
+    const std::string w(NodeWord(n));
     if (w == "und") {
       EXPECT_EQ(n.count, 40000u);
     } else {
@@ -125,9 +167,10 @@ TEST_F(WordIndexTest, WalkAndReleaseOfADegenerateTreeUseNoStack) {
   constexpr int kNodes = 300000;
   WordNode* nodes = nullptr;
   for (int i = 0; i < kNodes; ++i) {
-    auto* n = static_cast<WordNode*>(MemAlloc(sizeof(WordNode)));
+    WordNode* n = NewWordNode("a");
     ASSERT_NE(n, nullptr);
-    *n = {nodes, nullptr, NewText(std::string(1, 'a')), static_cast<uint32_t>(i), 0};
+    n->left = nodes;
+    n->count = static_cast<uint32_t>(i);
     nodes = n;
   }
   word_index.root = nodes;
