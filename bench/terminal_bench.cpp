@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < runs; ++i) {
     const double t0 = NowMs();
     Child c = Start(binary, dir);
-    if (!ReadUntil(c, "Linux-Terminals", 0)) {
+    if (!ReadUntil(c, "Version 4.0", 0)) {
       std::fprintf(stderr, "the title screen did not appear: %zu bytes\n%s\n", c.out.size(), c.out.substr(c.out.size() > 600 ? c.out.size() - 600 : 0).c_str());
       return 1;
     }

@@ -47,6 +47,7 @@ struct TerminalState {
   int shown_shape;                           // DECSCUSR shape last sent (-1 unknown)
   KeyTable keys;                             // terminfo key sequences of this terminal
   DecoderState decoder;                      // the key decoder's pending bytes
+  uint64_t pending_since;                    // monotonic ms when the pending bytes last grew
   char restore[512];                         // bytes that give the terminal back (signal-safe)
   size_t restore_len;                        // length of restore
 };
@@ -62,6 +63,7 @@ constexpr short kPcRgb[16][3] = {  // the PC text palette, 0..1000 per component
     {1000, 333, 333}, {1000, 333, 1000}, {1000, 1000, 333}, {1000, 1000, 1000},
 };
 constexpr const char* kIdleSignal = "\x1b]777;kelm-idle\x07";
+constexpr int kEscapeDelayMs = 25;  // how long the rest of an incomplete sequence is awaited
 
 int Ansi(int pc) { return kPcToAnsi[pc & 7] + (pc & 8); }
 
@@ -211,8 +213,11 @@ void TerminalPresent() {
   if (resized) HandleResize();
   const bool small = LINES < kScreenRows || COLS < kScreenCols;
   if (small) {
-    if (!term.too_small) {
+    // After every resize the terminal's contents are undefined (tmux keeps the cells it cut
+    // off, others blank them): the notice is drawn again each time.
+    if (!term.too_small || term.full_repaint) {
       term.too_small = true;
+      term.full_repaint = false;
       ShowTooSmall();
     }
     return;
@@ -234,16 +239,25 @@ void TerminalPresent() {
     changed = true;
   }
   term.full_repaint = false;
-  const bool visible = (video.cursor_start & 0x20) == 0 && video.cursor_start <= video.cursor_end;
-  const int shape = visible && video.cursor_end - video.cursor_start >= 3 ? 2 : 4;  // block : underline
+  // The PC display draws the cursor in the foreground colour of the cell under it, so on a cell
+  // whose foreground and background are the same colour (the black pause screen) it is unseen.
+  const uint8_t under = VideoCell(video.cursor_col, video.cursor_row).attr;
+  const bool visible = (video.cursor_start & 0x20) == 0 && video.cursor_start <= video.cursor_end &&
+                       (under & 15) != (under >> 4);
+  // The PC cursor always blinks: a blinking block or a blinking underline.
+  const int shape = visible && video.cursor_end - video.cursor_start >= 3 ? 1 : 3;
   if (visible) move(video.cursor_row - 1, video.cursor_col - 1);
+  bool switched_on = false;
   if (visible != (term.shown_cursor == 1)) {
     curs_set(visible ? 1 : 0);
+    switched_on = visible;
     term.shown_cursor = visible ? 1 : 0;
   }
   (void)changed;
   refresh();
-  if (visible && shape != term.shown_shape) {
+  // Showing the cursor again may have stopped its blinking (xterm's cnorm does): the shape is
+  // sent again then.
+  if (visible && (shape != term.shown_shape || switched_on)) {
     if (const char* ss = Cap("Ss")) {
       putp(tiparm(ss, shape));
       fflush(stdout);
@@ -330,6 +344,8 @@ void TerminalStop() {
   ResetSignals();
 }
 
+uint64_t TerminalClock(bool wall);
+
 // Reads what the terminal sent within timeout_ms (-1: until something comes) and decodes it.
 bool TerminalPollInput(int timeout_ms) {
   if (!active) return false;
@@ -344,8 +360,14 @@ bool TerminalPollInput(int timeout_ms) {
       fflush(stdout);
       WriteAll(kIdleSignal, std::strlen(kIdleSignal));
     }
-    // An incomplete sequence waits at most the escape delay for its rest.
-    const int t = term.decoder.pending.empty() ? wait : (wait < 0 || wait > 25 ? 25 : wait);
+    // An incomplete sequence waits for its rest until the escape delay has passed since its
+    // bytes came, also across calls: a poll that does not wait leaves it pending before then.
+    int t = wait;
+    if (!term.decoder.pending.empty()) {
+      const uint64_t waited = TerminalClock(false) - term.pending_since;
+      const int left = waited >= kEscapeDelayMs ? 0 : kEscapeDelayMs - static_cast<int>(waited);
+      if (wait < 0 || wait > left) t = left;
+    }
     const int r = poll(&pfd, 1, t);
     if (r < 0) {
       if (errno == EINTR) continue;
@@ -354,6 +376,10 @@ bool TerminalPollInput(int timeout_ms) {
     DecodedInput out;
     if (r == 0) {
       if (term.decoder.pending.empty()) return false;
+      if (TerminalClock(false) - term.pending_since < kEscapeDelayMs) {
+        if (wait == 0) return false;
+        continue;
+      }
       DecodeInput(term.keys, term.decoder, {}, true, out);
     } else {
       char buf[512];
@@ -363,6 +389,7 @@ bool TerminalPollInput(int timeout_ms) {
         continue;
       }
       DecodeInput(term.keys, term.decoder, std::string_view(buf, static_cast<size_t>(n)), false, out);
+      if (!term.decoder.pending.empty()) term.pending_since = TerminalClock(false);
     }
     for (RawKey k : out.keys) PushKey(k);
     for (const MouseReport& m : out.mouse) PushMouse(m);

@@ -128,7 +128,7 @@ Parse ParseCsi(std::string_view s, Csi& csi) {
 }
 
 void AddMouse(DecoderState& state, int b, int col, int row, bool release, DecodedInput& out) {
-  if (b & 64) return;  // wheel: the PC mouse driver has none
+  if (b & (64 | 128)) return;  // wheel and buttons 6 to 11: the PC mouse driver has none
   const bool motion = (b & 32) != 0;
   const int which = b & 3;
   constexpr uint8_t kBit[3] = {1, 4, 2};  // terminal left, middle, right -> driver bits

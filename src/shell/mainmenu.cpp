@@ -3,7 +3,10 @@
 #include <array>
 #include <string>
 
+#include "bible/bookchoice.h"
 #include "bible/books.h"
+#include "bible/help.h"
+#include "bible/lister.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/video.h"
@@ -24,6 +27,12 @@ using Action = void (*)();
 
 void Nothing() {}
 void Quit() { shell.quit_flag = true; }
+void GeneralHelp() { ShowHelp(helptopic::kGeneral); }
+
+void ListCurrentBook() {
+  ListFile(BookFilePath(config.book_file));
+  RestoreMainScreen();
+}
 
 struct MenuEntry {
   std::string_view text;  // entry text before padding
@@ -32,8 +41,8 @@ struct MenuEntry {
 
 // The tools that are not built yet return to the menu at once.
 constexpr std::array<MenuEntry, kMainMenuEntries> kEntries = {{
-    {"Wählen (Buch)"_cp, Nothing},
-    {"Listen"_cp, Nothing},
+    {"Wählen (Buch)"_cp, ChooseBook},
+    {"Listen"_cp, ListCurrentBook},
     {"Editieren"_cp, Nothing},
     {"Batch ausführen"_cp, Nothing},
     {"Konkordanz"_cp, Nothing},
@@ -42,7 +51,7 @@ constexpr std::array<MenuEntry, kMainMenuEntries> kEntries = {{
     {"Text ergänzen"_cp, Nothing},
     {"Datei-Manager"_cp, Nothing},
     {"Sonstiges"_cp, Nothing},
-    {"Hilfe"_cp, Nothing},
+    {"Hilfe"_cp, GeneralHelp},
     {"Quit"_cp, Quit},
 }};
 
@@ -55,13 +64,11 @@ static_assert(TextsFit(), "main menu entries are at most 21 characters");
 
 std::array<std::string, kMainMenuEntries> padded;  // the entry texts padded to 21 characters
 
-void ShowHelpTopic(int) {}  // the help viewer comes with the help file
-
 void Dispatch(uint16_t choice) {
   if (keyboard.last_key_code == key::kFunction && keyboard.function_key_letter != fkey::kNone) {
     switch (keyboard.function_key_letter) {
       case fkey::kF1:
-        if (choice >= 1 && choice <= 10) ShowHelpTopic(choice);
+        if (choice >= 1 && choice <= 10) ShowHelp(static_cast<int16_t>(choice));
         return;
       case fkey::kF2: case fkey::kF3: case fkey::kF4:
         return;  // setup, recall and save come with the setup dialog
@@ -111,6 +118,7 @@ void RunKelm4() {
   InitLineInput();
   InitCursorShape();
   InitWindows();  // its end hook closes every window however the program ends
+  InitLineTable();
   // 2.
   ConsoleSetBreakCheck(false);
   dialogs.memory_full_flag = false;

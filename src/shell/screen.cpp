@@ -150,7 +150,7 @@ void ShowTitleScreen() {
       ""_cp,
       "Lesen  \xfa  Suchen  \xfa  Konkordanz  \xfa  Ausschnitt  \xfa  Index",
       ""_cp,
-      "Version 4.0 für Linux-Terminals"_cp,
+      "Version 4.0"_cp,
   };
   int row = 12;
   for (std::string_view l : lines) {

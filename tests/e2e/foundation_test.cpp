@@ -193,6 +193,8 @@ testing::AssertionResult PauseScreenShown(const Session& k) {
   Faults f;
   for (int row = 1; row <= 25; ++row)
     for (int col = 1; col <= 80; ++col) CheckCell(k, col, row, ' ', 0x00, f);
+  // The PC draws the cursor in the cell's foreground colour: black on black, it cannot be seen.
+  if (k.cursor_visible) f.push_back("the cursor shows on the black screen");
   return Verdict(k, f);
 }
 
@@ -263,6 +265,34 @@ TEST(Kelm4Xterm, MenuFollowsHotLettersCursorKeysMouseAndPause) {
   EXPECT_TRUE(MenuShown(k, 1));
 }
 
+// Clicks: left is Enter, right Esc, middle F1; press and release together are one key.
+TEST(Kelm4Xterm, MouseClicksAreEnterEscAndF1) {
+  Session k;
+  ASSERT_NO_FATAL_FAILURE(StartKelm(k));
+  ASSERT_NO_FATAL_FAILURE(Press(k, Key::kEnter));
+  const auto click = [&k](int button) {
+    k.Send("\x1b[<" + std::to_string(button) + ";20;15M\x1b[<" + std::to_string(button) + ";20;15m");
+    ASSERT_TRUE(k.WaitIdle()) << k.Dump();
+  };
+  ASSERT_NO_FATAL_FAILURE(Press(k, Key::kDown));
+  ASSERT_NO_FATAL_FAILURE(click(1));  // middle: F1, the help of "Listen"; the sandbox has no help file
+  EXPECT_EQ(k.Text(4, 21, 29), "Fehler: Datei nicht gefunden!") << k.Dump();
+  ASSERT_NO_FATAL_FAILURE(Type(k, " "));
+  EXPECT_TRUE(MainScreenShown(k, 2));
+  ASSERT_NO_FATAL_FAILURE(click(2));  // right: Esc, back to entry 1
+  EXPECT_TRUE(MenuShown(k, 1));
+  ASSERT_NO_FATAL_FAILURE(Press(k, Key::kPgDn));
+  ASSERT_NO_FATAL_FAILURE(click(0));  // left on "Quit": Enter, once
+  EXPECT_TRUE(FooterShows(k, kExitQuestion));
+  ASSERT_NO_FATAL_FAILURE(click(2));  // Esc is N
+  EXPECT_TRUE(MainScreenShown(k, 12));
+  ASSERT_NO_FATAL_FAILURE(Press(k, Key::kF10));
+  k.Send("\x1b[<0;20;15M\x1b[<0;20;15m");  // Enter is J
+  ASSERT_TRUE(k.WaitExit()) << k.Dump();
+  EXPECT_TRUE(k.status.exited && k.status.code == 0) << k.Dump();
+  EXPECT_TRUE(TerminalRestored(k));
+}
+
 TEST(Kelm4Xterm, ExitQuestionEndsOnJAndRestoresTheTerminal) {
   Session k;
   ASSERT_NO_FATAL_FAILURE(StartKelm(k));
@@ -275,6 +305,10 @@ TEST(Kelm4Xterm, ExitQuestionEndsOnJAndRestoresTheTerminal) {
   EXPECT_TRUE(MainScreenShown(k, 1));
   ASSERT_NO_FATAL_FAILURE(Press(k, Key::kF10));
   EXPECT_TRUE(FooterShows(k, kExitQuestion));
+  // The cursor waits after the question as the PC's does: a blinking underline.
+  EXPECT_TRUE(k.cursor_visible && k.cursor_blink && k.cursor_shape == 2) << k.Dump();
+  EXPECT_EQ(k.CursorCol(), 35);
+  EXPECT_EQ(k.CursorRow(), 25);
 
   k.Send("j");
   ASSERT_TRUE(k.WaitExit()) << k.Dump();
@@ -326,6 +360,54 @@ TEST(Kelm4Tmux, MenuAndExitQuestionWithEnterAndEsc) {
   ASSERT_TRUE(k.WaitExit()) << k.Dump();
   EXPECT_TRUE(k.status.exited && k.status.code == 0) << k.Dump();
   EXPECT_TRUE(TerminalRestored(k));
+}
+
+// A key sequence that arrives in two parts within the escape delay is still one key, also when
+// the program looks for input without waiting in between (here after the hot letter A).
+TEST(Kelm4Tmux, SplitSequenceWithinTheEscapeDelayIsOneKey) {
+  Session k;
+  e2e::Options opts;
+  opts.term = "tmux-256color";
+  ASSERT_NO_FATAL_FAILURE(StartKelm(k, opts));
+  ASSERT_NO_FATAL_FAILURE(Press(k, Key::kEnter));
+  k.SendSplit("A\x1b", "[B", 2);  // "Ausschnitt", then Down
+  ASSERT_TRUE(k.WaitIdle()) << k.Dump();
+  EXPECT_EQ(Highlighted(k), 7) << k.Dump();
+  k.SendSplit("\x1b[", "21~", 2);  // F10, split inside the sequence
+  ASSERT_TRUE(k.WaitIdle()) << k.Dump();
+  EXPECT_TRUE(FooterShows(k, kExitQuestion));
+}
+
+// Below 80 x 25 a notice replaces the screen, after every further resize too, until the
+// terminal is large enough again; on a larger one the screen keeps the top-left corner.
+TEST(Kelm4Tmux, NoticeWhileTooSmallThenTheScreenAgain) {
+  Session k;
+  e2e::Options opts;
+  opts.term = "tmux-256color";
+  ASSERT_NO_FATAL_FAILURE(StartKelm(k, opts));
+  ASSERT_NO_FATAL_FAILURE(Press(k, Key::kEnter));
+  const std::string notice1 = "Das Terminal ist zu klein.";
+  const std::string notice2 = "KELM braucht mindestens 80 × 25 Zeichen.";
+  for (const auto& [cols, rows] : {std::pair{60, 20}, {70, 24}, {80, 24}}) {
+    k.Resize(cols, rows);
+    ASSERT_TRUE(k.WaitIdle()) << k.Dump();
+    EXPECT_EQ(k.Text(1, 1, Chars(notice1)), notice1) << cols << "x" << rows << k.Dump();
+    EXPECT_EQ(k.Text(1, 2, Chars(notice2)), notice2) << cols << "x" << rows << k.Dump();
+  }
+  k.Resize(80, 25);
+  ASSERT_TRUE(k.WaitIdle()) << k.Dump();
+  EXPECT_TRUE(MainScreenShown(k, 1));
+  k.Resize(100, 30);
+  ASSERT_TRUE(k.WaitIdle()) << k.Dump();
+  EXPECT_TRUE(MainScreenShown(k, 1));
+  ASSERT_NO_FATAL_FAILURE(Press(k, Key::kDown));
+  EXPECT_EQ(Highlighted(k), 2) << k.Dump();
+  Faults outside;
+  for (int row = 1; row <= 30; ++row)
+    for (int col = row > 25 ? 1 : 81; col <= 100; ++col)
+      if (k.Cell(col, row).ch != U' ') outside.push_back("text outside 80 x 25 at column " +
+                                                        std::to_string(col) + ", row " + std::to_string(row));
+  EXPECT_TRUE(Verdict(k, outside));
 }
 
 // TERM=linux has 8 colours: bright foregrounds come as bold and bright backgrounds as blink. A

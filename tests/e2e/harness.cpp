@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -39,6 +40,7 @@ int OnSetTermProp(VTermProp prop, VTermValue* val, void* user) {
     case VTERM_PROP_ALTSCREEN: s->alt_screen = val->boolean != 0; break;
     case VTERM_PROP_CURSORVISIBLE: s->cursor_visible = val->boolean != 0; break;
     case VTERM_PROP_CURSORSHAPE: s->cursor_shape = val->number; break;
+    case VTERM_PROP_CURSORBLINK: s->cursor_blink = val->boolean != 0; break;
     case VTERM_PROP_MOUSE: s->mouse = static_cast<MouseMode>(val->number); break;
     default: break;
   }
@@ -327,6 +329,23 @@ std::string Session::KeySequence(Key key) const {
 
 void Session::SendKey(Key key) { Send(KeySequence(key)); }
 
+void Session::SendSplit(std::string_view first, std::string_view rest, int gap_ms) {
+  Send(first);
+  const int64_t until = NowMs() + gap_ms;
+  for (int64_t left = gap_ms; left > 0; left = until - NowMs()) Pump(static_cast<int>(left));
+  Drain();
+  idle_mark = idle_count;  // only a wait after the rest counts
+  while (!rest.empty() && master >= 0) {
+    const ssize_t w = ::write(master, rest.data(), rest.size());
+    if (w < 0 && errno == EAGAIN) {
+      Pump(10);
+      continue;
+    }
+    if (w <= 0) return;
+    rest.remove_prefix(static_cast<size_t>(w));
+  }
+}
+
 void Session::SendMouseMove(int col, int row) {
   Send("\x1b[<35;" + std::to_string(col) + ";" + std::to_string(row) + "M");
 }
@@ -371,6 +390,22 @@ bool Session::WaitExit() {
 
 void Session::Signal(int sig) {
   if (pid > 0 && !exited) ::kill(pid, sig);
+}
+
+void Session::Resize(int cols, int rows) {
+  if (idle_count <= idle_mark && !exited) WaitIdle();
+  idle_mark = idle_count;
+  options.cols = cols;
+  options.rows = rows;
+  vterm_set_size(vt, rows, cols);
+  // Cursor and pen saved and restored around the blanking, so that the program's idea of the
+  // current attributes still holds.
+  constexpr std::string_view kBlank = "\x1b" "7\x1b[m\x1b[2J\x1b" "8";
+  vterm_input_write(vt, kBlank.data(), kBlank.size());
+  struct winsize ws = {};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  ::ioctl(master, TIOCSWINSZ, &ws);
 }
 
 ScreenCell Session::Cell(int col, int row) const {
@@ -431,7 +466,8 @@ std::string Session::Dump() const {
   std::ostringstream o;
   o << "\n" << (error.empty() ? "" : error + "\n");
   o << "TERM=" << options.term << "  idle signals " << idle_count << "  cursor (" << CursorCol()
-    << "," << CursorRow() << ") " << (cursor_visible ? "visible" : "hidden") << "  alt screen "
+    << "," << CursorRow() << ") " << (cursor_visible ? "visible" : "hidden")
+    << (cursor_blink ? " blinking" : " steady") << " shape " << cursor_shape << "  alt screen "
     << (alt_screen ? "on" : "off") << "  mouse " << mouse << "  "
     << output.size() << " bytes written\n";
   if (exited)

@@ -87,6 +87,7 @@ struct Session {
   bool alt_screen = false;        // the alternate screen is active
   bool cursor_visible = true;     // the cursor is shown
   int cursor_shape = 0;           // libvterm cursor shape (1 block, 2 underline, 3 bar), 0 unset
+  bool cursor_blink = false;      // the cursor blinks
   MouseMode mouse = MouseMode::kOff;  // mouse tracking mode
   bool exited = false;            // the child has been reaped; status holds how it ended
   ExitStatus status = {};         // how the child ended
@@ -106,6 +107,8 @@ struct Session {
   // when a previous input has not been answered yet, so that two inputs never race.
   void Send(std::string_view bytes);
   void SendKey(Key key);
+  // One input that reaches the program in two parts, gap_ms apart, as over a slow connection.
+  void SendSplit(std::string_view first, std::string_view rest, int gap_ms);
   void SendMouseMove(int col, int row);                         // no button held (SGR 35)
   void SendMouseButton(int button, bool pressed, int col, int row);  // button 0 left, 1 middle, 2 right
   std::string KeySequence(Key key) const;
@@ -117,6 +120,10 @@ struct Session {
   bool WaitExit();
   // Sends a signal to the child.
   void Signal(int sig);
+  // Gives the terminal a new size, as a window manager does (the program gets SIGWINCH). The
+  // emulator's screen is blanked first, as on a terminal that does not keep its contents across
+  // a resize: what shows afterwards is what the program drew again. Follow it with WaitIdle().
+  void Resize(int cols, int rows);
 
   // Screen read-back; columns and rows from 1.
   ScreenCell Cell(int col, int row) const;

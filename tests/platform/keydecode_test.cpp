@@ -111,8 +111,9 @@ TEST(KeyDecoder, MouseReports) {
   EXPECT_EQ(d.mouse[4].held, 2);
   EXPECT_EQ(d.mouse[4].col, 10);
   EXPECT_EQ(d.mouse[4].row, 5);
-  // Wheel reports have no counterpart on the PC mouse.
-  EXPECT_TRUE(Decode(table, "\x1b[<64;1;1M").mouse.empty());
+  // Wheel reports and the extra buttons (back, forward: 128 and up) have no counterpart on the
+  // PC mouse.
+  EXPECT_TRUE(Decode(table, "\x1b[<64;1;1M\x1b[<65;1;1M\x1b[<128;1;1M\x1b[<129;1;1m").mouse.empty());
 }
 
 }  // namespace

@@ -146,6 +146,37 @@ TEST_F(ProgramTest, TitleMainScreenMenuPauseAndExitQuestion) {
   EXPECT_FALSE(fs::exists(dir_ / "KELM4.CFG"));
 }
 
+// The dispatch on "Quit": F5 to F8 run the highlighted entry as Enter does; F1 (no help topic for
+// entries 11 and 12) and leaving the one-column menu sideways run nothing.
+TEST_F(ProgramTest, FunctionKeysAndSidewaysKeysOnQuit) {
+  struct Case {
+    RawKey key;
+    bool quits;
+  };
+  const Case cases[] = {{0x3F00, true},  {0x4000, true},  {0x4100, true},  {0x4200, true},
+                        {0x3B00, false}, {0x4B00, false}, {0x4D00, false}};
+  for (const Case& c : cases) {
+    ResetHeadless();
+    config = Configuration{};
+    shell = Shell{};
+    bool asked = false;
+    RunProgram({
+        [] { PushKey(' '); },
+        [] { PushKey(0x5100); },  // PgDn: "Quit"
+        [&] { PushKey(c.key); },
+        [&] {
+          asked = ScreenRow(25, 1, 34) == " Sie wollen KELM verlassen (J/N) ?";
+          if (!asked) {
+            EXPECT_EQ(HighlightedEntry(), 12) << c.key;
+            PushKey(0x4400);  // F10
+          }
+          PushKey('j');
+        },
+    });
+    EXPECT_EQ(asked, c.quits) << "key " << std::hex << c.key;
+  }
+}
+
 TEST_F(ProgramTest, SoundsOnlyWithTheSoundSwitch) {
   RunProgram({[] { PushKey(' '); }, [] { PushKey(0x4400); }, [] { PushKey('j'); }});
   // Two clicks before the first key of the exit question, then one per key.
@@ -157,6 +188,73 @@ TEST_F(ProgramTest, SoundsOnlyWithTheSoundSwitch) {
   std::ofstream("KELM4.CFG") << "1MOSE.TXT\nC:\\BIBEL\nBUCH.JOB\nDATEI.JOB\nC:\\KELM\n1\n0\n1\n";
   RunProgram({[] { PushKey(' '); }, [] { PushKey(0x4400); }, [] { PushKey('j'); }});
   EXPECT_TRUE(headless.tones.empty());
+}
+
+// The help window's first text line (row 4 from column 6).
+std::string HelpLine(int k) { return ScreenRow(3 + k, 6, 30); }
+
+TEST_F(ProgramTest, HelpTopicsBookChoiceAndListing) {
+  std::ofstream("KELM4.HLP", std::ios::binary)
+      << "#0\r\nx\r\nAllgemein\r\n#\r\n#1\r\nx\r\nBuch w\x84hlen\r\n#\r\n#2\r\nx\r\nListen\r\n#\r\n";
+  fs::create_directories(dir_ / "BIBEL");
+  std::ofstream(dir_ / "BIBEL" / "JOHANN.TXT", std::ios::binary) << "$1/1$ Im Anfang war das Wort\r\n";
+  const std::size_t used = RunProgram({
+      [] { PushKey(' '); },
+      [] {
+        PushKey(0x3B00);  // F1 on "Wählen (Buch)"
+      },
+      [] {
+        EXPECT_EQ(ScreenRow(3, 38, 42), "HILFE");
+        EXPECT_EQ(HelpLine(1), "Buch w\x84hlen              ");
+        PushKey(' ');
+      },
+      [] {
+        EXPECT_EQ(ScreenRow(25, 1, 78), kFunctionKeyBar);
+        EXPECT_EQ(HighlightedEntry(), 1);
+        PushKey(0x5000);
+        PushKey(0x3B00);  // F1 on "Listen"
+      },
+      [] {
+        EXPECT_EQ(HelpLine(1), "Listen                   ");
+        PushKey(' ');
+      },
+      [] {
+        PushKey(0x4800);
+        PushKey(13);  // "Wählen (Buch)": the grid
+      },
+      [] {
+        EXPECT_EQ(ScreenRow(11, 5, 13), "1.MOSE   ");
+        for (int i = 0; i < 4; ++i) PushKey(0x4D00);
+        PushKey(0x5000);
+        PushKey(0x5000);
+        PushKey(13);  // JOHANNES
+      },
+      [] {
+        EXPECT_EQ(ScreenRow(10, 40, 61), "Buch:       JOHANN.TXT");
+        EXPECT_EQ(ScreenRow(12, 40, 54), "Byte Datei: 30 ");
+        PushKey('L');  // "Listen" by its hot letter
+      },
+      [] {
+        EXPECT_EQ(ScreenRow(1, 1, 46), "KELM Text-Lister  │  Text: C:\\BIBEL\\JOHANN.TXT"_cp);
+        EXPECT_EQ(ScreenRow(2, 1, 28), "$1/1$ Im Anfang war das Wort");
+        PushKey(27);
+      },
+      [] {  // the main screen again
+        EXPECT_EQ(ScreenRow(10, 40, 61), "Buch:       JOHANN.TXT");
+        EXPECT_EQ(HighlightedEntry(), 2);
+        PushKey('H');  // "Hilfe": the general topic
+      },
+      [] {
+        EXPECT_EQ(HelpLine(1), "Allgemein                ");
+        PushKey(' ');
+      },
+      [] {
+        EXPECT_EQ(HighlightedEntry(), 11);
+        PushKey(0x4400);
+      },
+      [] { PushKey('j'); },
+  });
+  EXPECT_EQ(used, 13u);
 }
 
 TEST(ScreenServices, AskStrictYesNoIgnoresEnterAndEsc) {
@@ -171,6 +269,22 @@ TEST(ScreenServices, AskStrictYesNoIgnoresEnterAndEsc) {
   PushKey(27);
   AskYesNo();
   EXPECT_EQ(shell.answer_key, 'N');
+}
+
+// One click before the question and one before every key read, each 575 Hz for 75 ms.
+TEST(ScreenServices, YesNoQuestionsClickBeforeEveryKey) {
+  ResetHeadless();
+  config.sound_switch = true;
+  for (RawKey k : {RawKey{13}, RawKey{27}, RawKey{'x'}, RawKey{'J'}}) PushKey(k);
+  AskStrictYesNo();
+  EXPECT_EQ(shell.answer_key, 'J');
+  EXPECT_EQ(headless.tones, std::vector<unsigned>(5, 575));
+  EXPECT_EQ(headless.tone_ms, 5 * 75u);
+  headless.tones.clear();
+  for (RawKey k : {RawKey{'y'}, RawKey{0x3B00}, RawKey{13}}) PushKey(k);
+  AskYesNo();
+  EXPECT_EQ(shell.answer_key, 'J');
+  EXPECT_EQ(headless.tones, std::vector<unsigned>(4, 575));
 }
 
 }  // namespace
