@@ -13,6 +13,7 @@
 #include "shell/config.h"
 #include "shell/dialog.h"
 #include "shell/screen.h"
+#include "tools/extract.h"
 #include "tools/toolfields.h"
 #include "tools/wordindex.h"
 #include "ui/draw.h"
@@ -46,7 +47,7 @@ constexpr std::array<MenuEntry, kMainMenuEntries> kEntries = {{
     {"Editieren"_cp, Nothing},
     {"Batch ausführen"_cp, Nothing},
     {"Konkordanz"_cp, Nothing},
-    {"Ausschnitt"_cp, Nothing},
+    {"Ausschnitt"_cp, ExtractPassage},
     {"Index erstellen"_cp, MakeWordIndex},
     {"Text ergänzen"_cp, Nothing},
     {"Datei-Manager"_cp, Nothing},
