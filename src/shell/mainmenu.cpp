@@ -13,6 +13,7 @@
 #include "shell/config.h"
 #include "shell/dialog.h"
 #include "shell/screen.h"
+#include "tools/completion.h"
 #include "tools/extract.h"
 #include "tools/toolfields.h"
 #include "tools/wordindex.h"
@@ -49,7 +50,7 @@ constexpr std::array<MenuEntry, kMainMenuEntries> kEntries = {{
     {"Konkordanz"_cp, Nothing},
     {"Ausschnitt"_cp, ExtractPassage},
     {"Index erstellen"_cp, MakeWordIndex},
-    {"Text ergänzen"_cp, Nothing},
+    {"Text ergänzen"_cp, CompleteText},
     {"Datei-Manager"_cp, Nothing},
     {"Sonstiges"_cp, Nothing},
     {"Hilfe"_cp, GeneralHelp},
