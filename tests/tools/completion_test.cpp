@@ -128,6 +128,18 @@ TEST_F(CompletionTest, MissingSourceEmptyTargetAndUnwritableTarget) {
   EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "TEXTE"), fs::directory_iterator{}), 1);
 }
 
+TEST_F(CompletionTest, TargetThatCannotBeWrittenWholeIsReported) {
+  Put("TEXTE/BRIEF.TXT", Data("BRIEF.TXT"));
+  DiskFullAfter full(100);
+  Run(CompleteText, {
+      Type("brief\rziel\r"),
+      [] {
+        EXPECT_EQ(MessageBoxText(), U("Fehler: Datei kann nicht geöffnet werden!"));
+        QueueText(" ");
+      },
+  });
+}
+
 TEST_F(CompletionTest, FieldsKeepTheirTextBetweenUses) {
   Put("TEXTE/PLAIN.TXT", Data("PLAIN.TXT"));
   Run(CompleteText, {Type("plain\rneu\r"), Finish({})});

@@ -129,6 +129,17 @@ TEST_F(ExtractTest, MissingBookAndUnwritableOutput) {
   EXPECT_TRUE(fs::is_empty(root_ / "TEXTE"));
 }
 
+TEST_F(ExtractTest, ExtractThatCannotBeWrittenWholeIsReported) {
+  DiskFullAfter full(100);
+  Run(ExtractPassage, {
+      Type(Keys("3", "16", "4", "1", "x")),
+      [] {
+        EXPECT_EQ(MessageBoxText(), U("Fehler: Datei kann nicht geöffnet werden!"));
+        QueueText(" ");
+      },
+  });
+}
+
 TEST_F(ExtractTest, StartVerseNotInTheBookGivesHeaderOnly) {
   Run(ExtractPassage, {Type(Keys("9", "9", "", "", "x"))});
   EXPECT_EQ(Get("TEXTE/X.TXT"), "1MOSE.TXT 9,9ff:\r\n" + std::string(60, '-') + "\r\n");

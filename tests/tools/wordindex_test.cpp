@@ -1,9 +1,7 @@
 #include "tools/wordindex.h"
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <algorithm>
+#include <memory>
 
 #include "tool_fixture.h"
 
@@ -400,15 +398,11 @@ TEST_F(WordIndexTest, OutputThatCannotBeWrittenIsReported) {
       },
   });
   // A disk that fills up while the index is written: the close reports it, not "erstellt".
-  signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit small = old;
-  small.rlim_cur = 100;
+  std::unique_ptr<DiskFullAfter> full;
   Run(MakeWordIndex, {
       Press("worte.txt\r"), Press("n"),
       [&] {
-        setrlimit(RLIMIT_FSIZE, &small);
+        full = std::make_unique<DiskFullAfter>(100);
         QueueText("\r");
       },
       Press("\r"), Press("j"),
@@ -417,8 +411,6 @@ TEST_F(WordIndexTest, OutputThatCannotBeWrittenIsReported) {
         QueueText(" ");
       },
   });
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, SIG_DFL);
 }
 
 }  // namespace
