@@ -654,6 +654,15 @@ uint16_t DosDelete(std::string_view path) {
   return 0;
 }
 
+bool DosSameFile(std::string_view a, std::string_view b) {
+  HostTarget ta, tb;
+  if (ResolveDosPath(a, PathUse::existing, ta) != 0 || ResolveDosPath(b, PathUse::existing, tb) != 0)
+    return false;
+  struct stat sa, sb;
+  if (stat(ta.path.c_str(), &sa) != 0 || stat(tb.path.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 void DosFindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec) {
   rec = SearchRec{};
   const std::size_t sep = pattern.find_last_of("\\/:");

@@ -62,6 +62,10 @@ uint16_t DosRmDir(std::string_view path);     // 5 when not empty, 16 for a curr
 // 5 when the new name exists, 17 for another drive.
 uint16_t DosRename(std::string_view from, std::string_view to);
 uint16_t DosDelete(std::string_view path);    // files only; 5 for read-only files and directories
+// True when both paths name one existing file: the same name in another spelling or through
+// another directory, or another link to it. A tool checks this before it creates a file that
+// would replace one it still reads.
+bool DosSameFile(std::string_view a, std::string_view b);
 
 struct DosDirEntry {
   std::string name;  // DOS name in capitals: the 8.3 name or the short alias

@@ -161,6 +161,12 @@ bool TextReadNumber(TextFile& f, long& value) {
   return true;
 }
 
+// When every buffered byte was taken: the next block from the host.
+std::string_view TextBufferedAfterBlock(TextFile& f) {
+  if (f.fd < 0 || f.mode != FileMode::read || !Available(f)) return {};
+  return {f.buffer.get() + f.pos, f.end - f.pos};
+}
+
 bool TextEof(TextFile& f) { return f.fd < 0 || f.mode != FileMode::read || !Available(f); }
 
 bool TextReadChar(TextFile& f, char& c) {

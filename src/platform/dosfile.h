@@ -48,6 +48,17 @@ bool TextReadLine(TextFile& f, std::string& line, std::size_t max_chars = 255);
 // Reads the decimal number at the start of a line (leading blanks skipped) and skips the rest of
 // the line. False when the line holds no number (the line is skipped all the same) or at the end.
 bool TextReadNumber(TextFile& f, long& value);
+// The bytes of a file opened for reading that were read from the host and not yet taken, line
+// ends included; when none are left the next block is read first. Empty at the end of the file
+// (Ctrl-Z ends it too). A scanner walks them and then takes as many as it used.
+// Scanners call these once a word, so the case of bytes in the buffer is inline.
+std::string_view TextBufferedAfterBlock(TextFile& f);
+inline std::string_view TextBuffered(TextFile& f) {
+  if (f.pos < f.end && f.mode == FileMode::read) return {f.buffer.get() + f.pos, f.end - f.pos};
+  return TextBufferedAfterBlock(f);
+}
+// n at most the size TextBuffered gave.
+inline void TextTake(TextFile& f, std::size_t n) { f.pos += n <= f.end - f.pos ? n : f.end - f.pos; }
 bool TextEof(TextFile& f);
 // Reads one byte; line ends arrive as their CR and LF bytes. False at the end of the file.
 bool TextReadChar(TextFile& f, char& c);

@@ -35,8 +35,10 @@ constexpr ErrorMessage kErrorMessages[] = {
     {err::kPickFileNotFound, ".PIK Datei nicht gefunden!"_cp, false},
     {err::kNoColoursInMonochrome, "Bei S/W Darstellung keine Farbeinstellung möglich."_cp, false},
     {err::kCannotOpenOrExists, "Datei kann nicht geöffnet werden oder ist schon vorhanden!"_cp, true},
+    // A tool's output would replace a file it is still reading.
+    {err::kSameFile, "Ziel und Quelle sind dieselbe Datei!"_cp, true},
 };
-static_assert(std::size(kErrorMessages) == 13);
+static_assert(std::size(kErrorMessages) == 14);
 
 constexpr bool MessagesFitTheBox() {
   for (const ErrorMessage& m : kErrorMessages)

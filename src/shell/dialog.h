@@ -23,6 +23,7 @@ inline constexpr int kMemoryTooSmall = 10;        // "Fehler: Speicher ist zu kl
 inline constexpr int kPickFileNotFound = 11;      // ".PIK Datei nicht gefunden!"
 inline constexpr int kNoColoursInMonochrome = 12; // "Bei S/W Darstellung keine Farbeinstellung möglich."
 inline constexpr int kCannotOpenOrExists = 15;    // "Fehler: Datei kann nicht geöffnet werden oder ..."
+inline constexpr int kSameFile = 16;              // "Fehler: Ziel und Quelle sind dieselbe Datei!"
 }  // namespace err
 
 // One line of the line queue, in dynamic memory.

@@ -13,7 +13,11 @@
 #include "shell/config.h"
 #include "shell/dialog.h"
 #include "shell/screen.h"
+#include "tools/completion.h"
 #include "tools/concordancedialog.h"
+#include "tools/extract.h"
+#include "tools/toolfields.h"
+#include "tools/wordindex.h"
 #include "ui/draw.h"
 #include "ui/keyboard.h"
 #include "ui/lineinput.h"
@@ -45,9 +49,9 @@ constexpr std::array<MenuEntry, kMainMenuEntries> kEntries = {{
     {"Editieren"_cp, Nothing},
     {"Batch ausführen"_cp, Nothing},
     {"Konkordanz"_cp, ConcordanceDialog},
-    {"Ausschnitt"_cp, Nothing},
-    {"Index erstellen"_cp, Nothing},
-    {"Text ergänzen"_cp, Nothing},
+    {"Ausschnitt"_cp, ExtractPassage},
+    {"Index erstellen"_cp, MakeWordIndex},
+    {"Text ergänzen"_cp, CompleteText},
     {"Datei-Manager"_cp, Nothing},
     {"Sonstiges"_cp, Nothing},
     {"Hilfe"_cp, GeneralHelp},
@@ -127,6 +131,7 @@ void RunKelm4() {
   shell.answer_key = 'A';
   shell.expected_book_size.clear();
   shell.book_file_size = 0;
+  InitToolFields();
   // 4.-6.
   LoadConfiguration();
   LoadBookSizeInfo();

@@ -18,11 +18,6 @@ void DisposeText(uint8_t* block) {
   MemFree(block, static_cast<std::size_t>(block[0]) + 1);
 }
 
-std::string_view TextOf(const uint8_t* block) {
-  if (block == nullptr) return {};
-  return {reinterpret_cast<const char*>(block + 1), block[0]};
-}
-
 void UpperCaseText(std::string& text) {
   for (char& c : text) c = static_cast<char>(kUpperCase[static_cast<uint8_t>(c)]);
 }

@@ -15,7 +15,11 @@ inline constexpr std::size_t kMaxTextLength = 255;  // a text holds at most 255 
 // at 255 characters.
 uint8_t* NewText(std::string_view text);
 void DisposeText(uint8_t* block);           // size taken from the length byte; nullptr is ignored
-std::string_view TextOf(const uint8_t* block);  // the characters of a block; empty for nullptr
+// The characters of a block; empty for nullptr.
+inline std::string_view TextOf(const uint8_t* block) {
+  if (block == nullptr) return {};
+  return {reinterpret_cast<const char*>(block + 1), block[0]};
+}
 
 using CharTable = std::array<uint8_t, 256>;
 

@@ -204,6 +204,28 @@ TEST_F(DosWorldTest, RenameAndDelete) {
   EXPECT_TRUE(fs::exists(c_ / "KELM" / "LIESMICH.TXT"));
 }
 
+TEST_F(DosWorldTest, SameFileThroughAnySpellingPathOrLink) {
+  fs::create_hard_link(c_ / "bibel" / "1mose.txt", c_ / "KELM" / "ZWEIT.TXT");
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"C:\\BIBEL\\1MOSE.TXT", "c:\\bibel\\1mose.txt", true},
+      {"C:\\BIBEL\\1MOSE.TXT", "C:\\KELM\\..\\BIBEL\\.\\1MOSE.TXT", true},
+      {"C:\\BIBEL\\1MOSE.TXT", "\\bibel\\1mose.txt", true},
+      {"C:\\BIBEL\\1MOSE.TXT", "C:\\KELM\\ZWEIT.TXT", true},        // a second link
+      {"C:\\INLINK\\ZWEIT.TXT", "C:\\KELM\\ZWEIT.TXT", true},       // a linked directory
+      {"C:\\TEXTE\\OFFENB~1.TXT", "C:\\TEXTE\\OFFENB~1.TXT", true},
+      {"C:\\TEXTE\\README~1.TXT", "C:\\TEXTE\\README.TXT", false},  // two host files
+      {"C:\\BIBEL\\1MOSE.TXT", "C:\\BIBEL\\2MOSE.TXT", false},      // one does not exist
+      {"C:\\FEHLT.TXT", "C:\\FEHLT.TXT", false},
+      {"C:\\BIBEL", "C:\\BIBEL\\1MOSE.TXT", false},
+      {"D:\\DATA.TXT", "C:\\BIBEL\\1MOSE.TXT", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DosSameFile(c.a, c.b), c.same) << c.a << " " << c.b;
+}
+
 TEST_F(DosWorldTest, FindFirstAndNext) {
   // Directories on request, hidden files only on request, "." and ".." first in a subdirectory.
   const std::vector<std::string> listing = {".", "..", "OFFENB~1.TXT", "README.TXT", "README~1.TXT",

@@ -80,6 +80,32 @@ TEST_F(TextFileTest, LineEndsCtrlZAndLongLines) {
   for (const auto& c : cases) EXPECT_EQ(Lines(c.body, c.max), c.want) << c.body.substr(0, 20);
 }
 
+TEST_F(TextFileTest, BufferedBytesBlockByBlock) {
+  const std::string body = std::string(kTextBlock - 1, 'x') + "\r\n\x84\xE1" "b\x1a" "c";
+  Write("T.TXT", body);
+  TextFile f;
+  ASSERT_EQ(TextOpen(f, "T.TXT", FileMode::read), 0);
+  std::string got;
+  std::vector<std::size_t> blocks;
+  for (std::string_view b; !(b = TextBuffered(f)).empty();) {
+    blocks.push_back(b.size());
+    got.append(b.substr(0, 3));  // taken in small steps: the rest stays buffered
+    TextTake(f, b.size() < 3 ? b.size() : 3);
+  }
+  EXPECT_EQ(got, body.substr(0, body.size() - 2));  // line ends kept, Ctrl-Z ends the file
+  EXPECT_EQ(blocks.front(), kTextBlock);
+  EXPECT_EQ(blocks.back(), 1u);  // the last of the four bytes of the second block
+  EXPECT_TRUE(TextEof(f));
+  TextTake(f, 5);  // nothing left to take
+  EXPECT_TRUE(TextBuffered(f).empty());
+  TextClose(f);
+  EXPECT_TRUE(TextBuffered(f).empty());  // closed
+  ASSERT_EQ(TextOpen(f, "N.TXT", FileMode::create), 0);
+  TextWrite(f, "abc");
+  EXPECT_TRUE(TextBuffered(f).empty());  // written bytes are not for reading
+  TextClose(f);
+}
+
 TEST_F(TextFileTest, Numbers) {
   Write("N.TXT", "  42 Epson\r\n-7\r\nzwei\r\n9");
   TextFile f;

@@ -232,6 +232,8 @@ TEST_F(DialogTest, ShowErrorTexts) {
       {13, ""},
       {14, ""},
       {15, "Fehler: Datei kann nicht geöffnet werden oder ist schon vorhanden!"_cp},
+      {16, "Fehler: Ziel und Quelle sind dieselbe Datei!"_cp},
+      {17, ""},
       {-1, ""},
   };
   for (const ErrorCase& c : cases) {

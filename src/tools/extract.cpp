@@ -1,0 +1,128 @@
+#include "tools/extract.h"
+
+#include <string>
+
+#include "bible/books.h"
+#include "bible/verserange.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/dos.h"
+#include "platform/dosfile.h"
+#include "shell/config.h"
+#include "shell/dialog.h"
+#include "shell/screen.h"
+#include "tools/toolfields.h"
+#include "ui/draw.h"
+#include "ui/keyboard.h"
+#include "ui/lineinput.h"
+#include "ui/text.h"
+
+namespace {
+
+// The dialog window (20,8)-(60,20); its text goes to columns 22..59, rows 10..18.
+constexpr int kX1 = 20, kY1 = 8, kX2 = 60, kY2 = 20;
+constexpr int kTextX1 = 22, kTextY1 = 10, kTextX2 = 59, kTextY2 = 18;
+constexpr int kNumberColumn = 19;  // where the four number fields start
+
+bool Cancelled() { return keyboard.last_key_code == key::kEsc; }
+
+// The prompt, then the number in its field at column 19 of the given row.
+void AskNumber(std::string_view prompt, int row, int16_t& value) {
+  ConsoleWrite(prompt);
+  Click();
+  ConsoleGotoXY(kNumberColumn, row);
+  EditInteger(value, kChapterVerseWidth);
+  ConsoleWriteLn();
+}
+
+}  // namespace
+
+void ExtractPassage() {
+  dialogs.memory_full_flag = false;
+  ShowFooter("Kapitel und Versangaben dem Buch entsprechend eingeben, [ESC] Abbruch");
+  if (!OpenShadowWindow(WindowColour(), kX1, kY1, kX2, kY2)) return;
+  ConsoleSetArea(kTextX1, kTextY1, kTextX2, kTextY2);
+  SetTextAttr(BrightWindowColour());
+  ConsoleWrite("TEXTAUSSCHNITT ERSTELLEN");
+  ConsoleWriteLn();
+  ConsoleWriteLn();
+  SetTextAttr(WindowColour());
+  int16_t start_chapter = 0, start_verse = 0, end_chapter = 0, end_verse = 0;
+  // Start and end; an end before the start is refused.
+  AskNumber("Anfangskapitel: ", 3, start_chapter);
+  if (start_chapter == 0 || Cancelled()) {
+    CloseShadowWindow();
+    return;
+  }
+  AskNumber("Anfangsvers: ", 4, start_verse);
+  if (start_verse == 0 || Cancelled()) {
+    CloseShadowWindow();
+    return;
+  }
+  AskNumber("Endkapitel: ", 5, end_chapter);
+  if (Cancelled()) {
+    CloseShadowWindow();
+    return;
+  }
+  if (end_chapter == 0) end_chapter = start_chapter;
+  if (end_chapter < start_chapter) {
+    ShowError(err::kWrongInput);
+    return;
+  }
+  AskNumber("Endvers:  ", 6, end_verse);
+  if (Cancelled()) {
+    CloseShadowWindow();
+    return;
+  }
+  if (end_verse == 0) end_verse = start_verse;
+  if (start_chapter == end_chapter && end_verse < start_verse) {
+    ShowError(err::kWrongInput);
+    return;
+  }
+  // The file: ".TXT" when it has no extension, in capitals; SD.TXT collects.
+  std::string& name = tool_fields.extract_file_name;
+  ConsoleWrite("Datei: ");
+  Click();
+  EditLine(name, kExtractNameWidth);
+  if (name.empty() || Cancelled()) {
+    CloseShadowWindow();
+    return;
+  }
+  if (name.find('.') == std::string::npos) name += ".TXT";
+  UpperCaseText(name);
+  const bool append = name == kCollectingFile;
+  // The output must not be the book it is cut from: creating it would empty the book.
+  const std::string book_path = BookFilePath(config.book_file);
+  TextFile book;
+  if (TextOpen(book, book_path, FileMode::read) != 0) {
+    ShowError(err::kFileNotFound);
+    return;
+  }
+  if (DosSameFile(book_path, name)) {
+    TextClose(book);
+    ShowError(err::kSameFile);
+    return;
+  }
+  TextFile out;
+  uint16_t opened = TextOpen(out, name, append ? FileMode::append : FileMode::create);
+  if (append && opened == doserr::kFileNotFound) opened = TextOpen(out, name, FileMode::create);
+  if (opened != 0) {
+    TextClose(book);
+    ShowError(err::kCannotOpen);
+    return;
+  }
+  // The passage through the line queue into the file.
+  const VerseRange range = {std::to_string(start_chapter), std::to_string(start_verse),
+                            std::to_string(end_chapter), std::to_string(end_verse + 1),
+                            std::to_string(end_chapter + 1)};
+  ConsoleWriteLn();
+  ConsoleClearArea();
+  ConsoleWriteLn("Ausschnitt wird erstellt...");
+  ClearLineQueue();
+  CopyVerseRange(config.book_file, range, book);
+  if (WriteLineQueue(out) != 0) {
+    ShowError(err::kCannotOpen);  // the extract did not reach the disk whole
+    return;
+  }
+  CloseShadowWindow();
+}

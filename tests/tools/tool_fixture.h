@@ -1,0 +1,147 @@
+// A DOS world for the Bible tools: drive C: with the program directory C:\KELM (KELM4.ABK), the
+// Bible directory C:\BIBEL (three small books) and the working directory C:\TEXTE, each test in
+// its own temporary host directory. The tools run headless; at each wait for a key the next step
+// looks at the screen and queues keys.
+#pragma once
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../common/test_drives.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/headless.h"
+#include "platform/input.h"
+#include "platform/memory.h"
+#include "platform/video.h"
+#include "shell/config.h"
+#include "shell/dialog.h"
+#include "shell/screen.h"
+#include "tools/toolfields.h"
+#include "tools/wordindex.h"
+#include "ui/keyboard.h"
+#include "ui/lineinput.h"
+#include "ui/text.h"
+#include "ui/window.h"
+
+namespace fs = std::filesystem;
+
+using Step = std::function<void()>;
+
+inline std::string ReadHost(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A UTF-8 text in code page 437.
+inline std::string U(const char* utf8) { return cp437::FromUtf8(utf8); }
+
+// The golden and fixture files beside the tests.
+inline std::string Data(const std::string& name) { return ReadHost(fs::path(KELM_TOOLS_DATA) / name); }
+
+// The text of the message box (row 21 from column 4), without the blanks after it.
+inline std::string MessageBoxText() {
+  std::string s = ScreenRow(21, 4, 77);
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+// Screen row text from column from, without trailing blanks.
+inline std::string RowText(int row, int from, int to) {
+  std::string s = ScreenRow(row, from, to);
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+// While it lives, no file grows past `bytes`: a write beyond fails as on a full disk.
+struct DiskFullAfter {
+  explicit DiskFullAfter(rlim_t bytes) {
+    signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~DiskFullAfter() {
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, SIG_DFL);
+  }
+  rlimit old{};
+};
+
+class ToolTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    ResetHeadless();
+    char tmpl[] = "/tmp/kelm-tools-XXXXXX";
+    root_ = mkdtemp(tmpl);
+    for (const char* d : {"KELM", "BIBEL", "TEXTE"}) fs::create_directories(root_ / d);
+    for (const char* book : {"1MOSE.TXT", "JOHANN.TXT", "OFFEN.TXT"}) Put("BIBEL/" + std::string(book), Data(book));
+    Put("KELM/KELM4.ABK", Data("KELM4.ABK"));
+    old_ = fs::current_path();
+    fs::current_path(root_ / "TEXTE");
+    MapTestDrives(root_);
+    config = Configuration{};
+    shell = Shell{};
+    SetDefaultConfiguration();
+    config.bible_directory = "C:\\BIBEL";
+    config.program_directory = "C:\\KELM";
+    config.book_file = "1MOSE.TXT";
+    config.sound_switch = false;
+    shell.book_file_size = static_cast<int32_t>(Data("1MOSE.TXT").size());
+    shell.main_screen_flag = false;
+    InitKeyboard();
+    InitLineInput();
+    InitWindows();
+    dialogs = Dialogs{};
+    InitToolFields();
+    ReleaseWordTree();
+    blocks_ = memory.blocks;
+  }
+  void TearDown() override {
+    headless.on_wait = nullptr;
+    EXPECT_EQ(dialogs.window_count, 0) << "a dialog window was left open";
+    ClearLineQueue();
+    ReleaseWordTree();
+    CloseAllWindows();
+    EXPECT_EQ(memory.blocks, 0) << "memory left held";
+    fs::current_path(old_);
+    fs::remove_all(root_);
+  }
+
+  // Runs a tool; each wait for a key takes the next step. A wait with no step left fails.
+  void Run(void (*tool)(), std::vector<Step> steps) {
+    std::size_t next = 0;
+    headless.on_wait = [&] {
+      ASSERT_LT(next, steps.size()) << "the dialog waits for more keys\n" << ScreenDump();
+      steps[next++]();
+    };
+    tool();
+    headless.on_wait = nullptr;
+    EXPECT_EQ(next, steps.size()) << "the dialog ended early\n" << ScreenDump();
+    EXPECT_TRUE(input.keys.empty()) << "keys left unread";
+  }
+  // Keys typed at once, as one step.
+  static Step Type(const std::string& keys) {
+    return [keys] { QueueText(keys); };
+  }
+
+  void Put(const std::string& rel, const std::string& body) {
+    std::ofstream(root_ / rel, std::ios::binary) << body;
+  }
+  std::string Get(const std::string& rel) { return ReadHost(root_ / rel); }
+  bool Exists(const std::string& rel) { return fs::exists(root_ / rel); }
+
+  fs::path root_, old_;
+  int64_t blocks_ = 0;  // memory blocks held before the tool ran
+};
