@@ -16,8 +16,8 @@
 #include "ui/lineinput.h"
 #include "tools/concordance.h"
 #include "tools/printing.h"
+#include "tools/toolfields.h"
 
-ConcordanceDialogState concordance_dialog;
 
 namespace {
 
@@ -86,10 +86,10 @@ void OfferSearchList() {
       OpenMessageBox();
       ConsoleWrite("Bitte Namen der Datei eingeben: ");
       Click();
-      EditLine(concordance_dialog.output_name, kOutputNameTyped);
+      EditLine(tool_fields.output_file_name, kOutputNameTyped);
       if (keyboard.last_key_code == key::kEsc) break;
       // Never over an existing file: the search list then keeps its name.
-      if (DosRename(kSearchList, concordance_dialog.output_name) != 0) ShowError(err::kWrongInput);
+      if (DosRename(kSearchList, tool_fields.output_file_name) != 0) ShowError(err::kWrongInput);
       break;
     case 'B':
       ReadOnScreen();

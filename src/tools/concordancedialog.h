@@ -5,14 +5,9 @@
 #pragma once
 #include <string>
 
-inline constexpr std::size_t kOutputNameWidth = 30;     // the output file name field
 inline constexpr int kOutputNameTyped = 12;             // characters this dialog lets the user type
 inline constexpr int kSearchWordTyped = 20;             // characters of a search word typed here
-
-struct ConcordanceDialogState {
-  std::string output_name;  // the name the user gives a copy of the search list (shared with
-                            // the word index, which presets it to "INDEX.TXT")
-};
-extern ConcordanceDialogState concordance_dialog;
+// The name the user gives a copy of the search list is the tools' output file name
+// (tool_fields.output_file_name, shared with the word index).
 
 void ConcordanceDialog();

@@ -25,6 +25,7 @@
 #include "shell/dialog.h"
 #include "shell/screen.h"
 #include "tools/concordance.h"
+#include "tools/toolfields.h"
 #include "ui/keyboard.h"
 #include "ui/lineinput.h"
 #include "ui/window.h"
@@ -75,7 +76,7 @@ class ConcordanceDialogTest : public ::testing::Test {
     dialogs = Dialogs{};
     InitLineTable();
     book_choice.pick_count = 0;
-    concordance_dialog = ConcordanceDialogState{};
+    InitToolFields();
     DrawMainScreen();
     blocks_ = memory.blocks;
     setenv("KELM_LPT1", (dir_ / "lpt1.out").c_str(), 1);
@@ -170,7 +171,7 @@ TEST_F(ConcordanceDialogTest, TextsFieldsResultFrameAndKeepingTheListUnderANewNa
   EXPECT_NE(list.find("   Gefundene Verse: 2\r\n"), std::string::npos);
   EXPECT_EQ(config.first_search_word, "Jesus");
   EXPECT_EQ(config.second_search_word, "alt");  // not asked for, kept
-  EXPECT_EQ(concordance_dialog.output_name, "JESUS.TXT");
+  EXPECT_EQ(tool_fields.output_file_name, "JESUS.TXT");
   EXPECT_EQ(ScreenRow(13, 40, 51), "1.Suchwort: ");  // the status panel again
   EXPECT_EQ(ScreenRow(13, 52, 56), "Jesus");
 }
