@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "harness.h"
+#include "steps.h"
 
 namespace {
 
-using e2e::Key;
-using e2e::Session;
+using namespace e2e;
 
 constexpr int kMenuColour = 0x57;
 constexpr int kWindowColour = 0x17;
@@ -24,61 +24,13 @@ void StartKelm(Session& k) {
   ASSERT_TRUE(k.WaitIdle()) << k.Dump();
 }
 
-void Press(Session& k, Key key, int times = 1) {
-  for (int i = 0; i < times; ++i) {
-    k.SendKey(key);
-    ASSERT_TRUE(k.WaitIdle()) << k.Dump();
-  }
-}
-
-void Type(Session& k, std::string_view text) {
-  k.Send(text);
-  ASSERT_TRUE(k.WaitIdle()) << k.Dump();
-}
-
-std::string Hex(int v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%02X", v);
-  return v < 0 ? "none" : buf;
-}
-
-// Characters (code points) in a UTF-8 text.
-int Chars(std::string_view s) {
-  int n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
-testing::AssertionResult TextAt(const Session& k, int col, int row, const std::string& want) {
-  const std::string got = k.Text(col, row, Chars(want));
-  if (got == want) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "at (" << col << "," << row << "): \"" << got << "\", want \""
-                                     << want << "\"\n" << k.Dump();
-}
-
-testing::AssertionResult CellIs(const Session& k, int col, int row, int cp437, int attr) {
-  const e2e::ScreenCell c = k.Cell(col, row);
-  if ((cp437 < 0 || c.cp437 == cp437) && c.attr == attr) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "cell (" << col << "," << row << ") is " << Hex(c.cp437) << " in "
-                                     << Hex(c.attr) << ", want " << Hex(cp437) << " in " << Hex(attr);
-}
-
-bool KingJamesInstalled() {
-  return std::system("dpkg-query -W -f='${Status}' sword-text-kjv 2>/dev/null | grep -q 'install ok installed'") == 0;
-}
-
 TEST(Kelm4Bible, ListJohnOnTheKingJamesTextAndGoToVerse) {
-  if (std::string(KELM4_IMPORT).empty() || !KingJamesInstalled())
+  if (!KingJamesAvailable(KELM4_IMPORT))
     GTEST_SKIP() << "the King James text (Debian package sword-text-kjv) or kelm4-import is missing";
   Session k;
   ASSERT_TRUE(k.Prepare()) << k.error;
   // The working directory is drive C:; the Bible goes to C:\BIBEL, its sizes to C:\KELM4.SZE.
-  // A sanitizer build keeps no allocation stacks for libsword's many small blocks.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string import = "ASAN_OPTIONS='" + std::string(asan ? asan : "") +
-                             ":malloc_context_size=0:quarantine_size_mb=0' '" + KELM4_IMPORT +
-                             "' --sze '" + k.workdir + "/KELM4.SZE' '" + k.workdir + "/BIBEL' >/dev/null";
-  ASSERT_EQ(std::system(import.c_str()), 0) << import;
+  ASSERT_EQ(ImportKingJames(k, KELM4_IMPORT, true), 0);
   ASSERT_NO_FATAL_FAILURE(StartKelm(k));
   ASSERT_NO_FATAL_FAILURE(Type(k, " "));
 

@@ -8,53 +8,22 @@
 #include <string>
 
 #include "harness.h"
+#include "steps.h"
 
 namespace {
 
-using e2e::Key;
-using e2e::Session;
+using namespace e2e;
 
 constexpr int kWindowColour = 0x17;
 constexpr int kBrightWindowColour = 0x1F;
 
-void Press(Session& k, Key key) {
-  k.SendKey(key);
-  ASSERT_TRUE(k.WaitIdle()) << k.Dump();
-}
-
-void Type(Session& k, std::string_view text) {
-  k.Send(text);
-  ASSERT_TRUE(k.WaitIdle()) << k.Dump();
-}
-
-int Chars(std::string_view s) {
-  int n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
-testing::AssertionResult TextAt(const Session& k, int col, int row, const std::string& want) {
-  const std::string got = k.Text(col, row, Chars(want));
-  if (got == want) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "at (" << col << "," << row << "): \"" << got << "\", want \""
-                                     << want << "\"\n" << k.Dump();
-}
-
-bool KingJamesInstalled() {
-  return std::system("dpkg-query -W -f='${Status}' sword-text-kjv 2>/dev/null | grep -q 'install ok installed'") == 0;
-}
-
 TEST(Kelm4Concordance, WholeBibleSearchListOnTheScreenAndTheSwapToTheVerse) {
-  if (std::string(KELM4_IMPORT).empty() || !KingJamesInstalled())
+  if (!KingJamesAvailable(KELM4_IMPORT))
     GTEST_SKIP() << "the King James text (Debian package sword-text-kjv) or kelm4-import is missing";
   Session k;
   ASSERT_TRUE(k.Prepare()) << k.error;
   // The working directory is drive C:; the Bible goes to C:\BIBEL.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string import = "ASAN_OPTIONS='" + std::string(asan ? asan : "") +
-                             ":malloc_context_size=0:quarantine_size_mb=0' '" + KELM4_IMPORT + "' '" +
-                             k.workdir + "/BIBEL' >/dev/null";
-  ASSERT_EQ(std::system(import.c_str()), 0) << import;
+  ASSERT_EQ(ImportKingJames(k, KELM4_IMPORT, false), 0);
   ASSERT_TRUE(k.Start(KELM4_BINARY)) << k.error;
   ASSERT_TRUE(k.WaitIdle()) << k.Dump();
   ASSERT_NO_FATAL_FAILURE(Type(k, " "));

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "harness.h"
+#include "steps.h"
 
 namespace {
 
-using e2e::Key;
-using e2e::Session;
+using namespace e2e;
 
 // The default colours of a start without KELM4.CFG.
 constexpr int kMenuColour = 0x57;
@@ -33,13 +33,6 @@ constexpr const char* kFunctionKeyBar =
     "F1 Hilfe│F2 SetUp│F3 Reset│F4 Sichern│                      │F9 Pause│F10 Ende";
 constexpr const char* kExitQuestion = " Sie wollen KELM verlassen (J/N) ?";
 
-// Characters (code points) in a UTF-8 text.
-int Chars(std::string_view s) {
-  int n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
 // A UTF-8 text padded with blanks to n characters.
 std::string Pad(std::string s, int n) {
   const int chars = Chars(s);
@@ -47,27 +40,10 @@ std::string Pad(std::string s, int n) {
   return s;
 }
 
-std::string Hex(int v) {
-  if (v < 0) return "none";
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%02X", v);
-  return buf;
-}
-
 // Starts kelm4 and waits until the title screen asks for a key.
 void StartKelm(Session& k, const e2e::Options& opts = {}) {
   ASSERT_TRUE(k.Prepare(opts)) << k.error;
   ASSERT_TRUE(k.Start(KELM4_BINARY)) << k.error;
-  ASSERT_TRUE(k.WaitIdle()) << k.Dump();
-}
-
-void Press(Session& k, Key key) {
-  k.SendKey(key);
-  ASSERT_TRUE(k.WaitIdle()) << k.Dump();
-}
-
-void Type(Session& k, std::string_view text) {
-  k.Send(text);
   ASSERT_TRUE(k.WaitIdle()) << k.Dump();
 }
 

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "harness.h"
+#include "steps.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::Key;
-using e2e::Session;
+using namespace e2e;
 
 constexpr int kWindowColour = 0x17;
 constexpr int kBrightWindowColour = 0x1F;
@@ -26,24 +26,6 @@ std::string Slurp(const fs::path& p) {
 }
 
 std::string Data(const std::string& name) { return Slurp(fs::path(KELM_TOOLS_DATA) / name); }
-
-void Type(Session& k, std::string_view text) {
-  k.Send(text);
-  ASSERT_TRUE(k.WaitIdle()) << k.Dump();
-}
-
-int Chars(std::string_view s) {
-  int n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
-testing::AssertionResult TextAt(const Session& k, int col, int row, const std::string& want) {
-  const std::string got = k.Text(col, row, Chars(want));
-  if (got == want) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "at (" << col << "," << row << "): \"" << got << "\", want \""
-                                     << want << "\"\n" << k.Dump();
-}
 
 TEST(Kelm4Tools, ExtractIndexAndCompletionFromTheMainMenu) {
   Session k;
