@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/program_state.h"
 #include "../common/test_drives.h"
 #include "bible/lister.h"
 #include "platform/console.h"
@@ -81,21 +82,14 @@ class BibleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetHeadless();
-    char tmpl[] = "/tmp/kelm-bible-XXXXXX";
-    dir_ = mkdtemp(tmpl);
+    dir_ = MakeTempDir("bible");
     fs::create_directories(dir_ / "KELM");
     fs::create_directories(dir_ / "BIBEL");
     MapTestDrives(dir_);
-    config = Configuration{};
-    shell = Shell{};
-    SetDefaultConfiguration();
+    ResetProgramState();
     config.program_directory = "C:\\KELM";
     config.bible_directory = "C:\\BIBEL";
     shell.main_screen_flag = true;
-    InitKeyboard();
-    InitLineInput();
-    InitWindows();
-    dialogs = Dialogs{};
     InitLineTable();
     blocks_ = memory.blocks;
   }

@@ -15,6 +15,7 @@
 #include "platform/input.h"
 #include "platform/memory.h"
 #include "platform/video.h"
+#include "../common/program_state.h"
 #include "../common/test_drives.h"
 #include "shell/config.h"
 #include "shell/screen.h"
@@ -47,18 +48,12 @@ class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetHeadless();
-    char tmpl[] = "/tmp/kelm-dialog-XXXXXX";
-    dir_ = mkdtemp(tmpl);
+    dir_ = MakeTempDir("dialog");
     old_ = fs::current_path();
     fs::current_path(dir_);
     MapTestDrives(dir_);  // the start directory is the root of C:
-    config = Configuration{};
-    shell = Shell{};
-    SetDefaultConfiguration();
+    ResetProgramState();
     shell.main_screen_flag = true;
-    InitKeyboard();
-    InitWindows();
-    dialogs = Dialogs{};
   }
   void TearDown() override {
     headless.on_wait = nullptr;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/program_state.h"
 #include "../common/test_drives.h"
 #include "bible/bookchoice.h"
 #include "platform/cp437.h"
@@ -168,19 +169,13 @@ class SearchRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetHeadless();
-    char tmpl[] = "/tmp/kelm-search-XXXXXX";
-    dir_ = mkdtemp(tmpl);
+    dir_ = MakeTempDir("search");
     fs::create_directories(dir_ / "BIBEL");
     old_ = fs::current_path();
     fs::current_path(dir_);
     MapTestDrives(dir_);
-    config = Configuration{};
-    shell = Shell{};
-    SetDefaultConfiguration();
+    ResetProgramState();
     config.bible_directory = "C:\\BIBEL";
-    InitKeyboard();
-    InitWindows();
-    dialogs = Dialogs{};
     blocks_ = memory.blocks;
   }
   void TearDown() override {

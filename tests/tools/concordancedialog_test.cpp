@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/program_state.h"
 #include "../common/test_drives.h"
 #include "bible/bookchoice.h"
 #include "bible/lister.h"
@@ -56,24 +57,17 @@ class ConcordanceDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetHeadless();
-    char tmpl[] = "/tmp/kelm-konkordanz-XXXXXX";
-    dir_ = mkdtemp(tmpl);
+    dir_ = MakeTempDir("konkordanz");
     fs::create_directories(dir_ / "BIBEL");
     for (const char* name : {"MATTH.TXT", "MARKUS.TXT", "LUKAS.TXT", "JOHANN.TXT"})
       fs::copy_file(kGospels / name, dir_ / "BIBEL" / name);
     old_ = fs::current_path();
     fs::current_path(dir_);
     MapTestDrives(dir_);
-    config = Configuration{};
-    shell = Shell{};
-    SetDefaultConfiguration();
+    ResetProgramState();
     config.bible_directory = "C:\\BIBEL";
     config.book_file = "LUKAS.TXT";
     shell.main_screen_flag = true;
-    InitKeyboard();
-    InitLineInput();
-    InitWindows();
-    dialogs = Dialogs{};
     InitLineTable();
     book_choice.pick_count = 0;
     InitToolFields();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/program_state.h"
 #include "../common/test_drives.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
@@ -50,18 +51,11 @@ class PrintingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetHeadless();
-    char tmpl[] = "/tmp/kelm-print-XXXXXX";
-    dir_ = mkdtemp(tmpl);
+    dir_ = MakeTempDir("print");
     old_ = fs::current_path();
     fs::current_path(dir_);
     MapTestDrives(dir_);
-    config = Configuration{};
-    shell = Shell{};
-    SetDefaultConfiguration();
-    InitKeyboard();
-    InitLineInput();
-    InitWindows();
-    dialogs = Dialogs{};
+    ResetProgramState();
     printer_out_ = dir_ / "lpt1.out";
     setenv("KELM_LPT1", printer_out_.c_str(), 1);
   }

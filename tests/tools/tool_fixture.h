@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/program_state.h"
 #include "../common/test_drives.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -83,27 +84,20 @@ class ToolTest : public ::testing::Test {
  public:
   void SetUp() override {
     ResetHeadless();
-    char tmpl[] = "/tmp/kelm-tools-XXXXXX";
-    root_ = mkdtemp(tmpl);
+    root_ = MakeTempDir("tools");
     for (const char* d : {"KELM", "BIBEL", "TEXTE"}) fs::create_directories(root_ / d);
     for (const char* book : {"1MOSE.TXT", "JOHANN.TXT", "OFFEN.TXT"}) Put("BIBEL/" + std::string(book), Data(book));
     Put("KELM/KELM4.ABK", Data("KELM4.ABK"));
     old_ = fs::current_path();
     fs::current_path(root_ / "TEXTE");
     MapTestDrives(root_);
-    config = Configuration{};
-    shell = Shell{};
-    SetDefaultConfiguration();
+    ResetProgramState();
     config.bible_directory = "C:\\BIBEL";
     config.program_directory = "C:\\KELM";
     config.book_file = "1MOSE.TXT";
     config.sound_switch = false;
     shell.book_file_size = static_cast<int32_t>(Data("1MOSE.TXT").size());
     shell.main_screen_flag = false;
-    InitKeyboard();
-    InitLineInput();
-    InitWindows();
-    dialogs = Dialogs{};
     InitToolFields();
     ReleaseWordTree();
     blocks_ = memory.blocks;
