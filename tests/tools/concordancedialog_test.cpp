@@ -105,16 +105,19 @@ class ConcordanceDialogTest : public ::testing::Test {
 };
 
 // The steps up to the question for the output: the Gospels, "Jesus" alone, case ignored.
-std::vector<Step> SearchJesusInTheGospels(std::vector<Step> then) {
+// Scope "Evangelien", one word, no second word, case ignored; then the given steps.
+std::vector<Step> SearchTheGospels(const std::string& word, std::vector<Step> then) {
   std::vector<Step> steps = {
       [] { PushKey('E'); },  // "Evangelien"
-      [] { QueueText("Jesus\r"); },
+      [word] { QueueText(word + "\r"); },
       [] { PushKey(kEnter); },  // no second word
       [] { PushKey('j'); },
   };
   steps.insert(steps.end(), then.begin(), then.end());
   return steps;
 }
+
+std::vector<Step> SearchJesusInTheGospels(std::vector<Step> then) { return SearchTheGospels("Jesus", then); }
 
 TEST_F(ConcordanceDialogTest, TextsFieldsResultFrameAndKeepingTheListUnderANewName) {
   config.second_search_word = "alt";
@@ -217,29 +220,21 @@ TEST_F(ConcordanceDialogTest, CancelPathsSearchNothing) {
 }
 
 TEST_F(ConcordanceDialogTest, NoHitAndAMissingBook) {
-  Run({
-      [] { PushKey('E'); },
-      [] { QueueText("Zebaoth\r"); },
-      [] { PushKey(kEnter); },
-      [] { PushKey('j'); },
+  Run(SearchTheGospels("Zebaoth", {
       [] {
         EXPECT_EQ(Trimmed(18, 7, 71), "Suchwort nicht gefunden! Bitte Taste drücken."_cp);
         PushKey(' ');
       },
-  });
+  }));
   EXPECT_NE(SearchList().find("   Gefundene Verse: 0\r\n"), std::string::npos);
 
   fs::remove(dir_ / "BIBEL" / "LUKAS.TXT");
-  Run({
-      [] { PushKey('E'); },
-      [] { QueueText("Jesus\r"); },
-      [] { PushKey(kEnter); },
-      [] { PushKey('j'); },
+  Run(SearchJesusInTheGospels({
       [] {
         EXPECT_EQ(Trimmed(21, 4, 77), "Fehler: Datei nicht gefunden!");
         PushKey(' ');  // then the dialog ends as after an abort, without the output question
       },
-  });
+  }));
   const std::string list = SearchList();
   EXPECT_NE(list.find("---- Durchsucht: MARKUS.TXT"), std::string::npos);
   EXPECT_EQ(list.find("JOHANN.TXT"), std::string::npos);
@@ -264,16 +259,12 @@ TEST_F(ConcordanceDialogTest, AnExistingNameKeepsTheSearchListAndSuchDatThatCann
 
   fs::remove(dir_ / "SUCH.DAT");
   fs::create_directory(dir_ / "SUCH.DAT");
-  Run({
-      [] { PushKey('E'); },
-      [] { QueueText("Jesus\r"); },
-      [] { PushKey(kEnter); },
-      [] { PushKey('j'); },
+  Run(SearchJesusInTheGospels({
       [] {
         EXPECT_EQ(Trimmed(21, 4, 77), "Fehler: Datei kann nicht geöffnet werden!"_cp);
         PushKey(' ');
       },
-  });
+  }));
 }
 
 TEST_F(ConcordanceDialogTest, ASearchListTheDiskCannotHoldIsReportedNotOffered) {
@@ -283,16 +274,12 @@ TEST_F(ConcordanceDialogTest, ASearchListTheDiskCannotHoldIsReportedNotOffered) 
   small.rlim_cur = 300;  // the host refuses what goes beyond
   void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  Run({
-      [] { PushKey('E'); },
-      [] { QueueText("Jesus\r"); },
-      [] { PushKey(kEnter); },
-      [] { PushKey('j'); },
+  Run(SearchJesusInTheGospels({
       [] {
         EXPECT_EQ(Trimmed(21, 4, 77), "Fehler: Datei kann nicht geöffnet werden!"_cp);
         PushKey(' ');
       },
-  });
+  }));
   setrlimit(RLIMIT_FSIZE, &old_limit);
   signal(SIGXFSZ, old_handler);
 }
