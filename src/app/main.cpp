@@ -8,7 +8,7 @@
 #include "platform/input.h"
 #include "platform/memory.h"
 #include "platform/video.h"
-#include "shell/mainmenu.h"
+#include "app/mainmenu.h"
 
 int main() {
   InitVideo();

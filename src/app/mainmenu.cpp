@@ -1,4 +1,4 @@
-#include "shell/mainmenu.h"
+#include "app/mainmenu.h"
 
 #include <array>
 #include <string>
