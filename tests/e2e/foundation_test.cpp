@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -268,6 +269,42 @@ TEST(Kelm4Xterm, MouseClicksAreEnterEscAndF1) {
   ASSERT_TRUE(k.WaitExit()) << k.Dump();
   EXPECT_TRUE(k.status.exited && k.status.code == 0) << k.Dump();
   EXPECT_TRUE(TerminalRestored(k));
+}
+
+// The first line of the lister's view, as the number of the book line it shows (the title line
+// is 0, "$1/n$" is n), -1 when the view shows something else.
+int ListerTop(const Session& k) {
+  const std::string row = k.Row(2);
+  if (row.rfind("1. Mose", 0) == 0) return 0;
+  if (row.rfind("$1/", 0) != 0) return -1;
+  return std::atoi(row.c_str() + 3);
+}
+
+// A click held 130 ms is one Enter: "Listen" opens on its first page. A button held a second
+// repeats after 400 ms and then every 100 ms: a few pages on, not ten.
+TEST(Kelm4Xterm, AClickIsOneKeyAndAHeldButtonRepeats) {
+  Session k;
+  ASSERT_TRUE(k.Prepare()) << k.error;
+  std::filesystem::create_directories(k.workdir + "/BIBEL");
+  std::ofstream book(k.workdir + "/BIBEL/1MOSE.TXT", std::ios::binary);
+  book << "1. Mose\r\n";
+  for (int n = 1; n <= 999; ++n) book << "$1/" << n << "$ Zeile " << n << "\r\n";
+  book.close();
+  ASSERT_TRUE(k.Start(KELM4_BINARY)) << k.error;
+  ASSERT_TRUE(k.WaitIdle()) << k.Dump();
+  ASSERT_NO_FATAL_FAILURE(Press(k, Key::kEnter));
+  ASSERT_NO_FATAL_FAILURE(Press(k, Key::kDown));
+  const std::string press = "\x1b[<0;20;11M", release = "\x1b[<0;20;11m";
+  k.SendSplit(press, release, 130);
+  ASSERT_TRUE(k.WaitIdle()) << k.Dump();
+  EXPECT_TRUE(TextAt(k, 1, 1, "KELM Text-Lister  │  Text: C:\\BIBEL\\1MOSE.TXT"));
+  EXPECT_EQ(ListerTop(k), 0) << k.Dump();
+
+  k.SendSplit(press, release, 1000);
+  ASSERT_TRUE(k.WaitIdle()) << k.Dump();
+  const int pages = ListerTop(k) / 23;  // each Enter shows the next 23 lines
+  EXPECT_GE(pages, 3) << "the press and at least two repeats\n" << k.Dump();
+  EXPECT_LE(pages, 8) << "the press and at most seven repeats\n" << k.Dump();
 }
 
 TEST(Kelm4Xterm, ExitQuestionEndsOnJAndRestoresTheTerminal) {
