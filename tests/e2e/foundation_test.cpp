@@ -400,13 +400,19 @@ TEST(Kelm4Tmux, NoticeWhileTooSmallThenTheScreenAgain) {
   opts.term = "tmux-256color";
   ASSERT_NO_FATAL_FAILURE(StartKelm(k, opts));
   ASSERT_NO_FATAL_FAILURE(Press(k, Key::kEnter));
-  const std::string notice1 = "Das Terminal ist zu klein.";
-  const std::string notice2 = "KELM braucht mindestens 80 × 25 Zeichen.";
+  const std::string notice[] = {"Das Terminal ist zu klein.", "KELM braucht mindestens 80 × 25 Zeichen.",
+                                "Bis dahin nimmt KELM keine Tasten an."};
   for (const auto& [cols, rows] : {std::pair{60, 20}, {70, 24}, {80, 24}}) {
     k.Resize(cols, rows);
     ASSERT_TRUE(k.WaitIdle()) << k.Dump();
-    EXPECT_EQ(k.Text(1, 1, Chars(notice1)), notice1) << cols << "x" << rows << k.Dump();
-    EXPECT_EQ(k.Text(1, 2, Chars(notice2)), notice2) << cols << "x" << rows << k.Dump();
+    for (int line = 1; line <= 3; ++line)
+      EXPECT_EQ(k.Text(1, line, Chars(notice[line - 1])), notice[line - 1]) << cols << "x" << rows << k.Dump();
+    // Typed blind: nothing of it is taken, not even F10 J or a click.
+    ASSERT_NO_FATAL_FAILURE(Press(k, Key::kDown));
+    ASSERT_NO_FATAL_FAILURE(Press(k, Key::kF10));
+    ASSERT_NO_FATAL_FAILURE(Type(k, "J"));
+    ASSERT_NO_FATAL_FAILURE(Type(k, "\x1b[<0;20;15M\x1b[<0;20;15m"));
+    EXPECT_EQ(k.Text(1, 1, Chars(notice[0])), notice[0]) << k.Dump();
   }
   k.Resize(80, 25);
   ASSERT_TRUE(k.WaitIdle()) << k.Dump();
@@ -422,6 +428,27 @@ TEST(Kelm4Tmux, NoticeWhileTooSmallThenTheScreenAgain) {
       if (k.Cell(col, row).ch != U' ') outside.push_back("text outside 80 x 25 at column " +
                                                         std::to_string(col) + ", row " + std::to_string(row));
   EXPECT_TRUE(Verdict(k, outside));
+}
+
+// A terminal that cannot place the cursor is refused before anything is written to it, as an
+// unknown one is.
+TEST(Kelm4Terminal, WithoutCursorAddressingOrDescriptionIsRefused) {
+  for (const auto& [term, message] :
+       {std::pair<std::string, std::string>{"dumb", "kelm4: Das Terminal \"dumb\" kann KELM nicht zeigen: ihm fehlt "
+                                                    "die Cursor-Adressierung (cup).\n"},
+        {"kein-solches-terminal", "kelm4: Das Terminal \"kein-solches-terminal\" ist unbekannt.\n"}}) {
+    SCOPED_TRACE(term);
+    Session k;
+    e2e::Options opts;
+    opts.term = term;
+    ASSERT_TRUE(k.Prepare(opts)) << k.error;
+    ASSERT_TRUE(k.Start(KELM4_BINARY)) << k.error;
+    ASSERT_TRUE(k.WaitExit()) << k.Dump();
+    EXPECT_TRUE(k.status.exited && k.status.code != 0) << k.Dump();
+    EXPECT_EQ(k.StderrLog(), message);
+    EXPECT_EQ(k.output, "");
+    EXPECT_TRUE(TerminalRestored(k));
+  }
 }
 
 // TERM=linux has 8 colours: bright foregrounds come as bold and bright backgrounds as blink. A
