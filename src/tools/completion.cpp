@@ -13,8 +13,8 @@
 #include "shell/dialog.h"
 #include "shell/screen.h"
 #include "tools/outputcheck.h"
+#include "tools/tooldialog.h"
 #include "tools/toolfields.h"
-#include "ui/draw.h"
 #include "ui/keyboard.h"
 #include "ui/lineinput.h"
 #include "ui/text.h"
@@ -22,12 +22,9 @@
 namespace {
 
 // The dialog window (10,10)-(70,19); its text goes to columns 12..69, rows 11..18.
-constexpr int kX1 = 10, kY1 = 10, kX2 = 70, kY2 = 19;
-constexpr int kTextX1 = 12, kTextY1 = 11, kTextX2 = 69, kTextY2 = 18;
+constexpr ToolWindow kWindow = {10, 10, 70, 19, 12, 11, 69, 18};
 
 constexpr std::string_view kAbbreviationFile = "KELM4.ABK";
-
-bool Cancelled() { return keyboard.last_key_code == key::kEsc; }
 
 void DefaultExtension(std::string& name) {
   if (name.find('.') == std::string::npos) name += ".TXT";
@@ -107,24 +104,15 @@ std::string_view LookUpAbbreviation(std::string_view abbreviation) {
 }
 
 void CompleteText() {
-  dialogs.memory_full_flag = false;
-  ShowFooter("Bitte zu ergänzende ASCII-Datei angeben. [ESC] Abbruch"_cp);
-  if (!OpenShadowWindow(WindowColour(), kX1, kY1, kX2, kY2)) return;
-  ConsoleSetArea(kTextX1, kTextY1, kTextX2, kTextY2);
-  SetTextAttr(BrightWindowColour());
-  ConsoleWrite("TEXTDATEI MIT BIBELSTELLEN ERGÄNZEN"_cp);
-  ConsoleWriteLn();
-  ConsoleWriteLn();
-  SetTextAttr(WindowColour());
+  if (!OpenToolDialog(kWindow, "Bitte zu ergänzende ASCII-Datei angeben. [ESC] Abbruch"_cp,
+                      "TEXTDATEI MIT BIBELSTELLEN ERGÄNZEN"_cp))
+    return;
   // The source, ".TXT" when it has no extension.
   std::string& source_name = tool_fields.source_name;
   ConsoleWrite("Bitte Quelldatei angeben: ");
   Click();
   EditLine(source_name, kCompletionNameWidth);
-  if (source_name.empty() || Cancelled()) {
-    CloseShadowWindow();
-    return;
-  }
+  if (ToolCancelled(source_name.empty())) return;
   DefaultExtension(source_name);
   TextFile source;
   if (TextOpen(source, source_name, FileMode::read) != 0) {
@@ -137,9 +125,8 @@ void CompleteText() {
   ConsoleWrite("Bitte Zieldatei angeben:  ");
   Click();
   EditLine(target_name, kCompletionNameWidth);
-  if (target_name.empty() || Cancelled()) {
+  if (ToolCancelled(target_name.empty())) {
     TextClose(source);
-    CloseShadowWindow();
     return;
   }
   DefaultExtension(target_name);

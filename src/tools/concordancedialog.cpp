@@ -6,7 +6,6 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
-#include "platform/input.h"
 #include "platform/video.h"
 #include "shell/config.h"
 #include "shell/dialog.h"
@@ -14,6 +13,7 @@
 #include "ui/draw.h"
 #include "ui/keyboard.h"
 #include "ui/lineinput.h"
+#include "ui/text.h"
 #include "tools/concordance.h"
 #include "tools/outputcheck.h"
 #include "tools/printing.h"
@@ -39,11 +39,6 @@ constexpr std::string_view kResultFrame[] = {
 };
 static_assert(std::size(kResultFrame) == 5 && kResultFrame[0].size() == 51 && kResultFrame[4].size() == 51);
 constexpr int kFrameX = 1, kFrameY = 7, kAfterRunX = 1, kAfterRunY = 12;
-
-uint8_t Upper(uint8_t k) { return k >= 'a' && k <= 'z' ? static_cast<uint8_t>(k - 32) : k; }
-
-// A key read straight from the keyboard (no mouse, no key macro queue): its character.
-uint8_t ReadKeyStraight() { return static_cast<uint8_t>(BiosReadKey() & 0xFF); }
 
 // A scope that holds something the dialog must give back when it ends without a search.
 void ReleaseScope(SearchScope& scope) {
@@ -79,7 +74,7 @@ void OfferSearchList() {
   ConsoleWrite("Ausgabe der Suchliste an [D]rucker [F]ile [B]ildschirm ?");
   Click();
   Click();
-  switch (Upper(ReadKeyStraight())) {
+  switch (AsciiUpper(ReadKeyStraight())) {
     case 'D':
       PrintFile(kSearchList);
       break;
@@ -127,7 +122,7 @@ void ConcordanceDialog() {
   SetTextAttr(WindowColour());
   ConsoleWrite("[U]nd [O]der [<┘]=Weiter: "_cp);
   Click();
-  const uint8_t k = Upper(GetKeyCode());
+  const uint8_t k = AsciiUpper(GetKeyCode());
   if (k == searchop::kAnd || k == searchop::kOr) {
     request.op = static_cast<char>(k);
     ConsoleWriteChar(k);

@@ -18,6 +18,7 @@
 #include "shell/dialog.h"
 #include "shell/screen.h"
 #include "tools/outputcheck.h"
+#include "tools/tooldialog.h"
 #include "tools/toolfields.h"
 #include "ui/draw.h"
 #include "ui/keyboard.h"
@@ -115,9 +116,8 @@ constexpr std::string_view kDashLine =
     "------------------------------------------------------------";
 static_assert(kDashLine.size() == 60);
 
-// Where the dialog's text goes: inside the frame of (10,8)-(70,22), one column in.
-constexpr int kX1 = 10, kY1 = 8, kX2 = 70, kY2 = 22;
-constexpr int kTextX1 = 12, kTextY1 = 9, kTextX2 = 69, kTextY2 = 21;
+// The dialog window (10,8)-(70,22); its text goes inside the frame, one column in.
+constexpr ToolWindow kWindow = {10, 8, 70, 22, 12, 9, 69, 21};
 
 // Writes the entries within the limit; false when a write failed.
 bool WriteEntries(TextFile& out, int16_t limit, bool show_counts) {
@@ -407,13 +407,8 @@ void MakeWordIndex() {
     ShowError(err::kMemoryTooSmall);
     return;
   }
-  ShowFooter("Bitte Optionen für die Wortliste eingeben"_cp);
-  if (!OpenShadowWindow(WindowColour(), kX1, kY1, kX2, kY2)) return;
-  ConsoleSetArea(kTextX1, kTextY1, kTextX2, kTextY2);
-  SetTextAttr(BrightWindowColour());
-  ConsoleWriteLn("Anfertigung einer Wortliste");
-  SetTextAttr(WindowColour());
-  ConsoleWriteLn();
+  if (!OpenToolDialog(kWindow, "Bitte Optionen für die Wortliste eingeben"_cp, "Anfertigung einer Wortliste"))
+    return;
   // The source; Enter alone takes the current book.
   ConsoleWrite("Datei [<┘]=Buch: "_cp);
   std::string source_name;
@@ -423,10 +418,7 @@ void MakeWordIndex() {
     source_name = BookFilePath(config.book_file);
     ConsoleWrite(source_name);
   }
-  if (keyboard.last_key_code == key::kEsc) {
-    CloseShadowWindow();
-    return;
-  }
+  if (ToolCancelled()) return;
   ConsoleWriteLn();
   TextFile source;
   if (TextOpen(source, source_name, FileMode::read) != 0) {
@@ -436,9 +428,8 @@ void MakeWordIndex() {
   // Whether case matters; Esc ends the dialog.
   ConsoleWrite("Groß/Kleischreibung egal (J/N)? [ESC] Abbruch "_cp);
   AskYesNo();
-  if (keyboard.last_key_code == key::kEsc) {
+  if (ToolCancelled()) {
     TextClose(source);
-    CloseShadowWindow();
     return;
   }
   ConsoleWriteChar(static_cast<uint8_t>(shell.answer_key));

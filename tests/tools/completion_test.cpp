@@ -48,6 +48,13 @@ TEST_F(CompletionTest, WithoutReferenceLinesTheTargetIsTheSourceCutTo80) {
   EXPECT_EQ(Get("TEXTE/PLAIN.OUT"), Data("plain.golden"));
 }
 
+TEST_F(CompletionTest, MemoryRunShortInAnEarlierToolDoesNotCutTheTarget) {
+  dialogs.memory_full_flag = true;  // left so by the tool before: its queued lines were dropped
+  Put("TEXTE/PLAIN.TXT", Data("PLAIN.TXT"));
+  Run(CompleteText, {Type("plain.txt\rplain.out\r"), Finish({"Datei wird bearbeitet..."})});
+  EXPECT_EQ(Get("TEXTE/PLAIN.OUT"), Data("plain.golden"));
+}
+
 TEST_F(CompletionTest, WithoutAbbreviationFileOnlyFileNamesWork) {
   fs::remove(root_ / "KELM/KELM4.ABK");
   Put("TEXTE/BRIEF.TXT", Data("BRIEF.TXT"));

@@ -63,6 +63,12 @@ TEST_F(ExtractTest, RangesIntoTheFile) {
   }
 }
 
+TEST_F(ExtractTest, MemoryRunShortInAnEarlierToolDoesNotCutTheExtract) {
+  dialogs.memory_full_flag = true;  // left so by the tool before: its queued lines were dropped
+  Run(ExtractPassage, {Type(Keys("3", "16", "4", "1", "x"))});
+  EXPECT_EQ(Get("TEXTE/X.TXT"), Data("extract_3_16-4_1.golden"));
+}
+
 TEST_F(ExtractTest, VerseBeforeStartInTheSameChapterIsRefused) {
   Run(ExtractPassage, {
       Type("3\r16\r\r15\r"),
