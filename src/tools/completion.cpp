@@ -1,6 +1,7 @@
 #include "tools/completion.h"
 
 #include <string>
+#include <vector>
 
 #include "bible/books.h"
 #include "bible/verserange.h"
@@ -11,6 +12,7 @@
 #include "shell/config.h"
 #include "shell/dialog.h"
 #include "shell/screen.h"
+#include "tools/outputcheck.h"
 #include "tools/tooldialog.h"
 #include "tools/toolfields.h"
 #include "ui/keyboard.h"
@@ -70,13 +72,12 @@ void CompleteReference(std::string_view line) {
   CopyVerseRange(book, range, file);
 }
 
-// Creating the target empties it before the first line is read: it must be neither the source
-// nor one of the books the passages come from.
-bool TargetIsRead(std::string_view source, std::string_view target) {
-  if (DosSameFile(source, target)) return true;
-  for (const BookRow& row : kBookTable)
-    if (DosSameFile(BookFilePath(row.file_name), target)) return true;
-  return false;
+// The target replaces its file when it is complete: it must be neither the source nor one of
+// the books the passages come from, nor KELM4.ABK or another data file of the program.
+bool TargetIsRead(const std::string& source, std::string_view target) {
+  std::vector<std::string> reads = {source};
+  for (const BookRow& row : kBookTable) reads.push_back(BookFilePath(row.file_name));
+  return OutputIsRead(target, reads);
 }
 
 }  // namespace
@@ -152,9 +153,9 @@ void CompleteText() {
     else
       CompleteReference(line);
   }
-  if (WriteLineQueue(target) != 0) {
+  if (const uint16_t failed = WriteLineQueue(target); failed != 0) {
     TextClose(source);
-    ShowError(err::kCannotOpen);  // the target did not reach the disk whole
+    ShowWriteError(failed);  // the target did not reach the disk whole
     return;
   }
   ConsoleWrite("Datei " + target_name + " erstellt. " + std::string("Bitte Taste drücken."_cp));

@@ -15,6 +15,7 @@
 #include "ui/lineinput.h"
 #include "ui/text.h"
 #include "tools/concordance.h"
+#include "tools/outputcheck.h"
 #include "tools/printing.h"
 #include "tools/toolfields.h"
 
@@ -142,6 +143,13 @@ void ConcordanceDialog() {
   ConsoleWriteLn();
   request.ignore_case = shell.answer_key == 'J';
 
+  // The search list must not replace a file the search reads (a book or the .PIK file reached
+  // through a link, say), nor a data file of the program.
+  if (OutputIsRead(kSearchList, FilesOfScope(scope))) {
+    ShowError(err::kSameFile);
+    ReleaseScope(scope);
+    return;
+  }
   TextFile list;
   if (TextOpen(list, kSearchList, FileMode::create) != 0) {
     ShowError(err::kCannotOpen);
@@ -157,11 +165,12 @@ void ConcordanceDialog() {
   RunConcordance(request, scope, list);
   SetTextAttr(WindowColour());
   written = WriteSearchListTrailer(list, concordance.hit_count) && written;
-  written = TextClose(list) == 0 && written && !concordance.write_failed;
+  written = written && !concordance.write_failed;
+  const uint16_t closed = TextClose(list);
   ConsoleGotoXY(kAfterRunX, kAfterRunY);
 
-  if (!written) {  // the disk is full, for example: the search list is incomplete
-    ShowError(err::kCannotOpen);
+  if (closed != 0 || !written) {  // the disk is full, for example: the old search list stays
+    ShowWriteError(closed != 0 ? closed : doserr::kWriteFault);
     return;
   }
   if (concordance.abort) return CloseAllShadowWindows();

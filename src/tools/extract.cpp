@@ -11,6 +11,7 @@
 #include "shell/config.h"
 #include "shell/dialog.h"
 #include "shell/screen.h"
+#include "tools/outputcheck.h"
 #include "tools/tooldialog.h"
 #include "tools/toolfields.h"
 #include "ui/lineinput.h"
@@ -66,14 +67,14 @@ void ExtractPassage() {
   if (name.find('.') == std::string::npos) name += ".TXT";
   UpperCaseText(name);
   const bool append = name == kCollectingFile;
-  // The output must not be the book it is cut from: creating it would empty the book.
+  // The output must not be the book it is cut from, nor a data file of the program.
   const std::string book_path = BookFilePath(config.book_file);
   TextFile book;
   if (TextOpen(book, book_path, FileMode::read) != 0) {
     ShowError(err::kFileNotFound);
     return;
   }
-  if (DosSameFile(book_path, name)) {
+  if (OutputIsRead(name, {&book_path, 1})) {
     TextClose(book);
     ShowError(err::kSameFile);
     return;
@@ -95,8 +96,8 @@ void ExtractPassage() {
   ConsoleWriteLn("Ausschnitt wird erstellt...");
   ClearLineQueue();
   CopyVerseRange(config.book_file, range, book);
-  if (WriteLineQueue(out) != 0) {
-    ShowError(err::kCannotOpen);  // the extract did not reach the disk whole
+  if (const uint16_t failed = WriteLineQueue(out); failed != 0) {
+    ShowWriteError(failed);  // the extract did not reach the disk whole: SD.TXT is as it was
     return;
   }
   CloseShadowWindow();

@@ -17,6 +17,7 @@
 #include "shell/config.h"
 #include "shell/dialog.h"
 #include "shell/screen.h"
+#include "tools/outputcheck.h"
 #include "tools/tooldialog.h"
 #include "tools/toolfields.h"
 #include "ui/draw.h"
@@ -464,8 +465,8 @@ void MakeWordIndex() {
   ConsoleWrite("Bitte geben Sie die Ausgabedatei an: ");
   Click();
   AskFileName(tool_fields.output_file_name, "INDEX.TXT", kIndexOutputWidth);
-  // Creating the output must not empty the file the words came from.
-  if (DosSameFile(source_name, tool_fields.output_file_name)) {
+  // The output must not replace the file the words came from, nor a data file of the program.
+  if (OutputIsRead(tool_fields.output_file_name, {&source_name, 1})) {
     Abandon(source, err::kSameFile);
     return;
   }
@@ -495,8 +496,10 @@ void MakeWordIndex() {
   }
   // The entries in order; a failed write is reported, not "erstellt".
   const bool written = WriteEntries(out, limit, show_counts);
-  if (TextClose(out) != 0 || !written) {
-    Abandon(source, err::kCannotOpen);
+  if (const uint16_t closed = TextClose(out); closed != 0 || !written) {
+    TextClose(source);
+    ReleaseWordTree();
+    ShowWriteError(closed != 0 ? closed : doserr::kWriteFault);
     return;
   }
   ConsoleWrite("Index erstellt. Bitte Taste drücken."_cp);

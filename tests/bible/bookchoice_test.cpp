@@ -39,7 +39,7 @@ class BookChoiceTest : public BibleTest {
     ReleasePickList();
     BibleTest::TearDown();
   }
-  std::string Read(const std::string& path) { return ReadHostFile(dir_ / path); }
+  std::string Read(const std::string& path) { return Slurp(dir_ / path); }
   void Choose(std::vector<Step> steps) {
     RunAllSteps([] { ChooseBook(); }, std::move(steps));
   }

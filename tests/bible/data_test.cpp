@@ -15,7 +15,7 @@
 namespace {
 
 std::vector<std::string> Lines(const std::string& name) {
-  const std::string body = ReadHostFile(std::filesystem::path(KELM_DATA_DIR) / name);
+  const std::string body = Slurp(std::filesystem::path(KELM_DATA_DIR) / name);
   std::vector<std::string> lines;
   std::size_t from = 0;
   while (from < body.size()) {

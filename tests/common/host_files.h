@@ -10,7 +10,7 @@
 #include <string_view>
 
 // The bytes of a host file; empty when it cannot be read.
-inline std::string ReadHostFile(const std::filesystem::path& p) {
+inline std::string Slurp(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

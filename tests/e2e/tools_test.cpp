@@ -17,7 +17,7 @@ using namespace e2e;
 constexpr int kWindowColour = 0x17;
 constexpr int kBrightWindowColour = 0x1F;
 
-std::string Data(const std::string& name) { return ReadHostFile(fs::path(KELM_TOOLS_DATA) / name); }
+std::string Data(const std::string& name) { return Slurp(fs::path(KELM_TOOLS_DATA) / name); }
 
 TEST(Kelm4Tools, ExtractIndexAndCompletionFromTheMainMenu) {
   Session k;
@@ -42,7 +42,7 @@ TEST(Kelm4Tools, ExtractIndexAndCompletionFromTheMainMenu) {
   ASSERT_NO_FATAL_FAILURE(Type(k, "3\r16\r4\r1\r"));
   EXPECT_TRUE(TextAt(k, 22, 16, "Datei: AUSSCHN.TXT_"));
   ASSERT_NO_FATAL_FAILURE(Type(k, "sd\r"));
-  EXPECT_EQ(ReadHostFile(c / "SD.TXT"), Data("extract_3_16-4_1.golden"));
+  EXPECT_EQ(Slurp(c / "SD.TXT"), Data("extract_3_16-4_1.golden"));
   EXPECT_TRUE(TextAt(k, 1, 25, "F1 Hilfe│F2 SetUp")) << "back at the main menu";
 
   // "Index erstellen" on the current book, case matters, every word with its count.
@@ -58,7 +58,7 @@ TEST(Kelm4Tools, ExtractIndexAndCompletionFromTheMainMenu) {
   EXPECT_TRUE(TextAt(k, 12, 20, "Index erstellt. Bitte Taste drücken."));
   EXPECT_EQ(k.Cell(12, 20).attr, kWindowColour);
   ASSERT_NO_FATAL_FAILURE(Type(k, " "));
-  const std::string index = ReadHostFile(c / "INDEX.TXT");
+  const std::string index = Slurp(c / "INDEX.TXT");
   EXPECT_EQ(index.substr(0, index.find("\r\n\r\n") + 4),
             "KELM-INDEX aus C:\\BIBEL\\1MOSE.TXT\r\n" + std::string(60, '-') + "\r\n\r\n");
   EXPECT_NE(index.find("\r\nAdam  2\r\n"), std::string::npos) << index;
@@ -71,14 +71,14 @@ TEST(Kelm4Tools, ExtractIndexAndCompletionFromTheMainMenu) {
   EXPECT_TRUE(TextAt(k, 12, 15, "Fehler! Buch HIOB.TXT nicht gefunden"));
   EXPECT_TRUE(TextAt(k, 12, 16, "Datei ziel.TXT erstellt. Bitte Taste drücken."));
   ASSERT_NO_FATAL_FAILURE(Type(k, " "));
-  EXPECT_EQ(ReadHostFile(c / "ZIEL.TXT"), Data("brief.golden"));
+  EXPECT_EQ(Slurp(c / "ZIEL.TXT"), Data("brief.golden"));
 
   // The same again with the source as target in another spelling: refused, the source intact.
   ASSERT_NO_FATAL_FAILURE(Type(k, "t"));
   ASSERT_NO_FATAL_FAILURE(Type(k, "\r\x19" "C:\\brief.txt\r"));
   EXPECT_TRUE(TextAt(k, 4, 21, "Fehler: Ziel und Quelle sind dieselbe Datei!"));
   ASSERT_NO_FATAL_FAILURE(Type(k, " "));
-  EXPECT_EQ(ReadHostFile(c / "BRIEF.TXT"), Data("BRIEF.TXT"));
+  EXPECT_EQ(Slurp(c / "BRIEF.TXT"), Data("BRIEF.TXT"));
 
   k.SendKey(Key::kF10);
   ASSERT_TRUE(k.WaitIdle()) << k.Dump();

@@ -78,20 +78,20 @@ TEST_F(ImportTest, KingJamesBibleEndToEnd) {
   int files = 0;
   for (const auto& e : fs::directory_iterator(bibel)) files += e.is_regular_file();
   EXPECT_EQ(files, kBookCount);
-  const std::string john = ReadHostFile(bibel / "JOHANN.TXT");
+  const std::string john = Slurp(bibel / "JOHANN.TXT");
   EXPECT_EQ(john.substr(0, 10), "Johannes\r\n");
   EXPECT_NE(john.find("\r\n$3/16$ For God so loved the world, that he gave his only begotten Son"), std::string::npos);
-  const std::string hebrews = ReadHostFile(bibel / "HEBR.TXT");
+  const std::string hebrews = Slurp(bibel / "HEBR.TXT");
   EXPECT_EQ(hebrews.substr(0, 9), std::string("Hebräer\r\n"_cp));
   EXPECT_NE(hebrews.find("\r\n$1/1$ God, who at sundry times"), std::string::npos);
   EXPECT_NE(hebrews.find("\r\n$13/25$ Grace be with you all. Amen."), std::string::npos);
-  EXPECT_NE(ReadHostFile(bibel / "PSALM.TXT").find("\r\n$3/1$ A Psalm of David, when he fled from Absalom his son. LORD,"),
+  EXPECT_NE(Slurp(bibel / "PSALM.TXT").find("\r\n$3/1$ A Psalm of David, when he fled from Absalom his son. LORD,"),
             std::string::npos);
-  EXPECT_EQ(ReadHostFile(bibel / "1KOENIG.TXT").substr(0, 11), std::string("1. Könige\r\n"_cp));
-  EXPECT_EQ(ReadHostFile(bibel / "2MOSE.TXT").find('\xB6'), std::string::npos);  // no pilcrows left
+  EXPECT_EQ(Slurp(bibel / "1KOENIG.TXT").substr(0, 11), std::string("1. Könige\r\n"_cp));
+  EXPECT_EQ(Slurp(bibel / "2MOSE.TXT").find('\xB6'), std::string::npos);  // no pilcrows left
   // The size list names the real sizes.
   const std::string first = "1MOSE.TXT\r\n" + std::to_string(fs::file_size(bibel / "1MOSE.TXT")) + "\r\n";
-  EXPECT_EQ(ReadHostFile(dir_ / "c" / "KELM" / "KELM4.SZE").substr(0, first.size()), first);
+  EXPECT_EQ(Slurp(dir_ / "c" / "KELM" / "KELM4.SZE").substr(0, first.size()), first);
 
   // The verse reader through the DOS world finds every verse, and so does a plain count of the
   // marker lines.
@@ -105,7 +105,7 @@ TEST_F(ImportTest, KingJamesBibleEndToEnd) {
     ResetVerseReader(r, f);
     while (ReadNextVerse(r)) ++read;
     TextClose(f);
-    const std::string text = ReadHostFile(bibel / std::string(row.file_name));
+    const std::string text = Slurp(bibel / std::string(row.file_name));
     for (std::size_t at = text.find("\r\n$"); at != std::string::npos; at = text.find("\r\n$", at + 1)) ++markers;
   }
   EXPECT_EQ(markers, 31102);

@@ -27,7 +27,7 @@ class TextFileTest : public ::testing::Test {
     MapTestDrives(dir_);
   }
   void Write(const std::string& name, const std::string& body) { WriteHostFile(dir_ / name, body); }
-  std::string Host(const std::string& name) { return ReadHostFile(dir_ / name); }
+  std::string Host(const std::string& name) { return Slurp(dir_ / name); }
   std::vector<std::string> Lines(const std::string& body, std::size_t max_chars) {
     Write("T.TXT", body);
     TextFile f;

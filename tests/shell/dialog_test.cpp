@@ -218,7 +218,9 @@ TEST_F(DialogTest, ShowErrorTexts) {
       {14, ""},
       {15, "Fehler: Datei kann nicht geöffnet werden oder ist schon vorhanden!"_cp},
       {16, "Fehler: Ziel und Quelle sind dieselbe Datei!"_cp},
-      {17, ""},
+      {17, "Fehler: Datenträger voll! Datei nicht gespeichert."_cp},
+      {18, "Fehler: Schreibfehler! Datei nicht gespeichert."_cp},
+      {19, ""},
       {-1, ""},
   };
   for (const ErrorCase& c : cases) {
@@ -278,7 +280,7 @@ TEST_F(DialogTest, LineQueueWritesOldestFirstAndEmpties) {
   EXPECT_EQ(WriteLineQueue(f), 0);
   EXPECT_TRUE(LineQueueEmpty());
   EXPECT_EQ(memory.blocks, 0);
-  EXPECT_EQ(ReadHostFile(dir_ / "AUSSCHN.TXT"),
+  EXPECT_EQ(Slurp(dir_ / "AUSSCHN.TXT"),
             "1. Mose 1,1\r\n\r\n" + std::string(80, 'v') + "\r\nAm Anfang schuf Gott Himmel und Erde.\r\n");
   EXPECT_EQ(f.fd, -1);  // closed
 
@@ -297,7 +299,7 @@ TEST_F(DialogTest, LineQueueReportsAFailedWriteAndStillEmpties) {
   EXPECT_NE(WriteLineQueue(f), 0);
   EXPECT_TRUE(LineQueueEmpty());
   EXPECT_EQ(memory.blocks, 0);
-  EXPECT_EQ(ReadHostFile(dir_ / "ALT.TXT"), "alt\r\n");
+  EXPECT_EQ(Slurp(dir_ / "ALT.TXT"), "alt\r\n");
 }
 
 TEST_F(DialogTest, QueueLineReportsMemoryFullOnce) {
@@ -330,7 +332,7 @@ TEST_F(DialogTest, QueueLineReportsMemoryFullOnce) {
   TextFile f;
   ASSERT_EQ(TextOpen(f, "OUT.TXT", FileMode::create), 0);
   EXPECT_EQ(WriteLineQueue(f), 0);
-  EXPECT_EQ(ReadHostFile(dir_ / "OUT.TXT"), "erste Zeile\r\n");
+  EXPECT_EQ(Slurp(dir_ / "OUT.TXT"), "erste Zeile\r\n");
 
   dialogs.memory_full_flag = false;  // the next tool starts afresh
   QueueLine("neu");

@@ -196,7 +196,7 @@ class SearchRunTest : public ::testing::Test {
     }, std::move(steps));
   }
 
-  std::string SearchList() const { return ReadHostFile(dir_ / "SUCH.DAT"); }
+  std::string SearchList() const { return Slurp(dir_ / "SUCH.DAT"); }
 
   TempDir tmp_{"search"};
   const fs::path dir_ = tmp_.path;
@@ -207,7 +207,7 @@ TEST_F(SearchRunTest, TheGospelsGiveTheSearchListByteForByte) {
   CopyGospels();
   SearchScope scope{Scope::gospels, {}};
   Run({"Jesus", " Gott ", searchop::kOr, true}, scope);
-  EXPECT_EQ(SearchList(), ReadHostFile(kGospels / "SUCH.DAT"));
+  EXPECT_EQ(SearchList(), Slurp(kGospels / "SUCH.DAT"));
   EXPECT_EQ(concordance.hit_count, 5);
   EXPECT_FALSE(concordance.abort);
   // the progress fields, in the whole screen here
@@ -374,7 +374,7 @@ std::string ExpectedSearchList(const fs::path& book_path, const SearchRequest& r
   TextClose(book);
   WriteSearchListTrailer(out, hits);
   TextClose(out);
-  return ReadHostFile(expected);
+  return Slurp(expected);
 }
 
 TEST_F(SearchRunTest, ReadingAroundThePlacesOfAWordListsWhatReadingEveryVerseLists) {

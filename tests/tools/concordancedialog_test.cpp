@@ -73,7 +73,7 @@ class ConcordanceDialogTest : public ::testing::Test {
   // Runs the dialog; at each wait for a key the next step looks at the screen and queues keys.
   void Run(std::vector<Step> steps) { RunAllSteps(ConcordanceDialog, std::move(steps)); }
 
-  std::string SearchList() const { return ReadHostFile(dir_ / "SUCH.DAT"); }
+  std::string SearchList() const { return Slurp(dir_ / "SUCH.DAT"); }
 
   TempDir tmp_{"konkordanz"};
   const fs::path dir_ = tmp_.path;
@@ -138,7 +138,7 @@ TEST_F(ConcordanceDialogTest, TextsFieldsResultFrameAndKeepingTheListUnderANewNa
       },
   });
   EXPECT_FALSE(fs::exists(dir_ / "SUCH.DAT"));
-  const std::string list = ReadHostFile(dir_ / "JESUS.TXT");
+  const std::string list = Slurp(dir_ / "JESUS.TXT");
   EXPECT_EQ(list.rfind("Gefundene Textstellen mit \"Jesus\"\r\n---", 0), 0u);  // no "und mit"
   EXPECT_NE(list.find("\r\nMATTH.TXT 2, 1\r\n$2/1$ Da JESUS geboren war\r\n"), std::string::npos);
   EXPECT_NE(list.find("   Gefundene Verse: 2\r\n"), std::string::npos);
@@ -227,7 +227,7 @@ TEST_F(ConcordanceDialogTest, AnExistingNameKeepsTheSearchListAndSuchDatThatCann
         PushKey(' ');
       },
   }));
-  EXPECT_EQ(ReadHostFile(dir_ / "ALT.TXT"), "alt");
+  EXPECT_EQ(Slurp(dir_ / "ALT.TXT"), "alt");
   EXPECT_NE(SearchList().find("MATTH.TXT 2, 1"), std::string::npos);
 
   Run(SearchJesusInTheGospels({[] { PushKey('F'); }, [] { PushKey(kEsc); }}));  // Esc: kept
@@ -244,6 +244,7 @@ TEST_F(ConcordanceDialogTest, AnExistingNameKeepsTheSearchListAndSuchDatThatCann
 }
 
 TEST_F(ConcordanceDialogTest, ASearchListTheDiskCannotHoldIsReportedNotOffered) {
+  std::ofstream(dir_ / "SUCH.DAT") << "die alte Liste";
   struct rlimit old_limit;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
   struct rlimit small = old_limit;
@@ -252,12 +253,40 @@ TEST_F(ConcordanceDialogTest, ASearchListTheDiskCannotHoldIsReportedNotOffered) 
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   Run(SearchJesusInTheGospels({
       [] {
-        EXPECT_EQ(RowText(21, 4, 77), "Fehler: Datei kann nicht geöffnet werden!"_cp);
+        EXPECT_EQ(RowText(21, 4, 77), "Fehler: Datenträger voll! Datei nicht gespeichert."_cp);
         PushKey(' ');
       },
   }));
   setrlimit(RLIMIT_FSIZE, &old_limit);
   signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(SearchList(), "die alte Liste");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 2);  // BIBEL too
+}
+
+// The search list may replace no file the search reads: SUCH.DAT as a link to a book of the
+// scope, or a pick list that names SUCH.DAT itself.
+TEST_F(ConcordanceDialogTest, ASearchListThatTheSearchReadsIsRefused) {
+  const std::string book = Slurp(dir_ / "BIBEL" / "JOHANN.TXT");
+  fs::create_symlink("BIBEL/JOHANN.TXT", dir_ / "SUCH.DAT");
+  const Step refused = [] {
+    EXPECT_EQ(RowText(21, 4, 77), "Fehler: Ziel und Quelle sind dieselbe Datei!");
+    PushKey(' ');
+  };
+  Run(SearchJesusInTheGospels({refused}));
+  EXPECT_EQ(Slurp(dir_ / "BIBEL" / "JOHANN.TXT"), book);
+
+  fs::remove(dir_ / "SUCH.DAT");
+  std::ofstream(dir_ / "SUCH.DAT") << "die alte Liste";
+  std::ofstream(dir_ / "LISTE.PIK", std::ios::binary) << "MATTH.TXT\r\n..\\such.dat\r\n";
+  Run({
+      [] { PushKey('s'); },  // "starte Pick-Liste"
+      [] { QueueText("liste\r"); },
+      [] { QueueText("Jesus\r"); },
+      [] { PushKey(kEnter); },
+      [] { PushKey('j'); },
+      refused,
+  });
+  EXPECT_EQ(SearchList(), "die alte Liste");
 }
 
 TEST_F(ConcordanceDialogTest, ThePrinterGetsTheSearchList) {
@@ -268,7 +297,7 @@ TEST_F(ConcordanceDialogTest, ThePrinterGetsTheSearchList) {
         PushKey('e');
       },
   }));
-  EXPECT_EQ(ReadHostFile(dir_ / "lpt1.out"), SearchList());
+  EXPECT_EQ(Slurp(dir_ / "lpt1.out"), SearchList());
 }
 
 TEST_F(ConcordanceDialogTest, OnTheScreenF5GoesToTheVerseAndBack) {

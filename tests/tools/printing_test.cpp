@@ -57,7 +57,7 @@ class PrintingTest : public ::testing::Test {
     RunAllSteps([name] { PrintFile(name); }, std::move(steps));
   }
 
-  std::string Printed() const { return ReadHostFile(printer_out_); }
+  std::string Printed() const { return Slurp(printer_out_); }
 
   // The page prompt on row 8 of the text window (screen column 13, row 14).
   static std::string PromptRow() { return ScreenRow(14, 13, 46); }
@@ -194,7 +194,7 @@ TEST_F(PrintingTest, ACommandReceivesTheBytesOnItsInput) {
   const std::string command = "|cat > '" + (dir_ / "spool.out").string() + "'";
   setenv("KELM_LPT1", command.c_str(), 1);
   Print("TEXT.TXT", {[] { PushKey('E'); }});
-  EXPECT_EQ(ReadHostFile(dir_ / "spool.out"), NumberedLines(2000));
+  EXPECT_EQ(Slurp(dir_ / "spool.out"), NumberedLines(2000));
   EXPECT_EQ(printer.child, 0);
 }
 
@@ -209,7 +209,7 @@ TEST_F(PrintingTest, WithoutASettingTheSpoolerGetsTheJob) {
   setenv("SPOOL_OUT", (dir_ / "spool.out").c_str(), 1);
   setenv("PATH", (dir_ / "bin").c_str(), 1);
   Print("TEXT.TXT", {[] { PushKey('E'); }});
-  EXPECT_EQ(ReadHostFile(dir_ / "spool.out"), "eins\r\nzwei\r\n");
+  EXPECT_EQ(Slurp(dir_ / "spool.out"), "eins\r\nzwei\r\n");
 
   setenv("PATH", (dir_ / "leer").c_str(), 1);  // no spooler installed
   Print("TEXT.TXT", {

@@ -38,7 +38,7 @@ namespace fs = std::filesystem;
 inline std::string U(const char* utf8) { return cp437::FromUtf8(utf8); }
 
 // The golden and fixture files beside the tests.
-inline std::string Data(const std::string& name) { return ReadHostFile(fs::path(KELM_TOOLS_DATA) / name); }
+inline std::string Data(const std::string& name) { return Slurp(fs::path(KELM_TOOLS_DATA) / name); }
 
 // The text of the message box (row 21 from column 4), without the blanks after it.
 inline std::string MessageBoxText() { return RowText(21, 4, 77); }
@@ -99,7 +99,7 @@ class ToolTest : public ::testing::Test {
   }
 
   void Put(const std::string& rel, const std::string& body) { WriteHostFile(root_ / rel, body); }
-  std::string Get(const std::string& rel) { return ReadHostFile(root_ / rel); }
+  std::string Get(const std::string& rel) { return Slurp(root_ / rel); }
   bool Exists(const std::string& rel) { return fs::exists(root_ / rel); }
 
   TempDir tmp_{"tools"};
