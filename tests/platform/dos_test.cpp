@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "../common/host_files.h"
 #include "../common/test_drives.h"
 #include "platform/cp437.h"
 #include "platform/dospath.h"
@@ -18,10 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Touch(const fs::path& p, const std::string& body = "x") {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << body;
-}
+void Touch(const fs::path& p, const std::string& body = "x") { WriteHostFile(p, body); }
 
 // A host tree with lower-case, long, colliding, hidden and non-CP437 names, two links and a
 // directory beside drive C: that no DOS path may reach.
@@ -29,8 +26,6 @@ class DosWorldTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetHeadless();
-    char tmpl[] = "/tmp/kelm-dos-XXXXXX";
-    base_ = mkdtemp(tmpl);
     c_ = base_ / "c";
     d_ = base_ / "d";
     fs::create_directories(c_ / "KELM");
@@ -46,13 +41,8 @@ class DosWorldTest : public ::testing::Test {
     Touch(base_ / "outside" / "secret.txt");
     fs::create_directory_symlink("../outside", c_ / "link");
     fs::create_directory_symlink("KELM", c_ / "inlink");
-    old_ = fs::current_path();
-    fs::current_path(base_);
+    tmp_.Enter();
     MapTestDrives(c_, d_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(base_);
   }
   // The host path a DOS path names, relative to the test's base directory, or "error N".
   std::string Resolve(std::string_view dos_path, PathUse use = PathUse::existing) {
@@ -67,7 +57,9 @@ class DosWorldTest : public ::testing::Test {
     for (DosFindFirst(pattern, attr, rec); dos.dos_error == 0; DosFindNext(rec)) names.push_back(rec.name);
     return names;
   }
-  fs::path base_, c_, d_, old_;
+  TempDir tmp_{"dos"};
+  const fs::path base_ = tmp_.path;
+  fs::path c_, d_;
 };
 
 TEST_F(DosWorldTest, PathResolution) {
@@ -224,6 +216,33 @@ TEST_F(DosWorldTest, SameFileThroughAnySpellingPathOrLink) {
       {"D:\\DATA.TXT", "C:\\BIBEL\\1MOSE.TXT", false},
   };
   for (const auto& c : cases) EXPECT_EQ(DosSameFile(c.a, c.b), c.same) << c.a << " " << c.b;
+}
+
+// DOS cuts a name to 8.3 before it looks it up, so an over-long spelling names the existing file
+// for reading, for creating and for the same-file test alike.
+TEST_F(DosWorldTest, OverLongNamesAreTheFileDosCutsThemTo) {
+  Touch(c_ / "Texte" / "TEXT1234.TXT", "t");
+  Touch(c_ / "PROGRAMM" / "X.TXT");
+  const struct {
+    const char* existing;
+    const char* over_long;
+    const char* host;
+  } cases[] = {
+      {"C:\\BIBEL\\1MOSE.TXT", "C:\\BIBEL\\1MOSE.TXTX", "c/bibel/1mose.txt"},
+      {"C:\\TEXTE\\TEXT1234.TXT", "C:\\TEXTE\\TEXT12345.TXT", "c/Texte/TEXT1234.TXT"},
+      {"C:\\TEXTE\\TEXT1234.TXT", "C:\\texte\\text12345.txtneu", "c/Texte/TEXT1234.TXT"},
+      {"C:\\PROGRAMM\\X.TXT", "C:\\PROGRAMMDATEN\\X.TXT", "c/PROGRAMM/X.TXT"},  // directories too
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(DosSameFile(c.existing, c.over_long)) << c.over_long;
+    EXPECT_TRUE(DosSameFile(c.over_long, c.existing)) << c.over_long;
+    EXPECT_EQ(Resolve(c.over_long), c.host);
+    EXPECT_EQ(Resolve(c.over_long, PathUse::create), c.host);
+  }
+  // A long host name is still found by its own name, and a new over-long name is created cut.
+  EXPECT_EQ(Resolve("C:\\TEXTE\\Offenbarung des Johannes.txt"), "c/Texte/Offenbarung des Johannes.txt");
+  EXPECT_EQ(Resolve("C:\\TEXTE\\NEUERTEXT9.TXTX", PathUse::create), "c/Texte/NEUERTEX.TXT");
+  EXPECT_FALSE(DosSameFile("C:\\TEXTE\\NEUERTEX.TXT", "C:\\TEXTE\\NEUERTEXT9.TXTX"));
 }
 
 TEST_F(DosWorldTest, FindFirstAndNext) {
