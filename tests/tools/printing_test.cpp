@@ -196,8 +196,8 @@ TEST_F(PrintingTest, AFailingPrinterIsReportedWithErrorFour) {
 // not read, a command that exits without reading everything each fail the job within the
 // deadline, and Esc cancels a job the printer keeps waiting for without a message.
 TEST_F(PrintingTest, ThePrinterNeverBlocks) {
-  WriteAll(dir_ / "KURZ.TXT", NumberedLines(5));
-  WriteAll(dir_ / "LANG.TXT", NumberedLines(10000));  // more than a pipe holds
+  WriteHostFile(dir_ / "KURZ.TXT", NumberedLines(5));
+  WriteHostFile(dir_ / "LANG.TXT", NumberedLines(10000));  // more than a pipe holds
   ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
   const int reader = ::open((dir_ / "fifo").c_str(), O_RDONLY | O_NONBLOCK);  // never reads
   ASSERT_GE(reader, 0);
