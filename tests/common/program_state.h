@@ -9,6 +9,7 @@
 
 #include "shell/config.h"
 #include "shell/dialog.h"
+#include "shell/setup.h"
 #include "ui/keyboard.h"
 #include "ui/lineinput.h"
 #include "ui/window.h"
@@ -28,4 +29,5 @@ inline void ResetProgramState() {
   InitLineInput();
   InitWindows();
   dialogs = Dialogs{};
+  setup_dialogs = SetupDialogs{};
 }
