@@ -86,8 +86,7 @@ void SaveConfiguration() {
     ShowError(err::kCannotOpen);
     return;
   }
-  bool written = true;
-  auto line = [&](std::string_view text) { written = TextWriteLine(f, text) && written; };
+  auto line = [&](std::string_view text) { TextWriteLine(f, text); };  // the close tells a failure
   auto number = [&](long v) { line(std::to_string(v)); };
   line(config.book_file);
   line(config.bible_directory);
@@ -103,5 +102,5 @@ void SaveConfiguration() {
   const uint8_t* colours = shell.monochrome_shown ? shell.colour_save_area : config.colour_slots;
   for (int i = 0; i < kColourSlots; ++i) number(colours[i]);
   const uint16_t closed = TextClose(f);
-  if (!written || closed != 0) ShowError(err::kCannotOpen);
+  if (closed != 0) ShowWriteError(closed);
 }

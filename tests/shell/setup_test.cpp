@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <signal.h>
 
 #include <cstring>
@@ -255,20 +256,22 @@ struct DiskFullAfter {
   rlimit old{};
 };
 
-TEST_F(SetupTest, ASaveThatFailsShowsErrorTwoAndKeepsTheOldFile) {
+TEST_F(SetupTest, ASaveThatFailsSaysSoAndKeepsTheOldFile) {
   struct Case {
     const char* what;
     mode_t file_mode, dir_mode;  // of KELM4.CFG and of C:\KELM
     bool disk_full;
+    const char* message;
   };
   const Case cases[] = {
-      {"a read-only file", 0444, 0755, false},
-      {"a read-only directory", 0644, 0555, false},
-      {"a full disk", 0644, 0755, true},
+      {"a read-only file", 0444, 0755, false, "Fehler: Datei kann nicht geöffnet werden!"},
+      {"a read-only directory", 0644, 0555, false, "Fehler: Datei kann nicht geöffnet werden!"},
+      {"a full disk", 0644, 0755, true, "Fehler: Datenträger voll! Datei nicht gespeichert."},
   };
   const fs::path dir = root_ / "c" / "KELM";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.dir_mode == 0555 && geteuid() == 0) continue;  // the host lets root write there
     PutCfg(kCanonical);
     chmod(Cfg().c_str(), c.file_mode);
     chmod(dir.c_str(), c.dir_mode);
@@ -276,8 +279,8 @@ TEST_F(SetupTest, ASaveThatFailsShowsErrorTwoAndKeepsTheOldFile) {
     {
       std::optional<DiskFullAfter> full;
       if (c.disk_full) full.emplace(16);
-      Run(SaveConfiguration, {[] {
-            EXPECT_EQ(MessageBoxText(), "Fehler: Datei kann nicht geöffnet werden!"_cp);
+      Run(SaveConfiguration, {[&] {
+            EXPECT_EQ(MessageBoxText(), cp437::FromUtf8(c.message));
             PushKey(' ');
           }});
     }
