@@ -11,6 +11,7 @@
 #include "platform/video.h"
 #include "shell/config.h"
 #include "shell/dialog.h"
+#include "shell/programs.h"
 #include "shell/screen.h"
 #include "ui/draw.h"
 #include "ui/keyboard.h"
@@ -166,7 +167,7 @@ void SpecialFunctionsMenu() {
       CloseShadowWindow();
       Pause();
       return;
-    case 6: return;  // DOS-Shell
+    case 6: DosShell(); return;
     default:  // Esc or a sideways exit
       CloseShadowWindow();
       return;

@@ -4,23 +4,16 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "harness.h"
 #include "steps.h"
+#include "../common/host_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace e2e;
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void Quit(Session& k) {
   ASSERT_NO_FATAL_FAILURE(Press(k, Key::kF10));
@@ -78,6 +71,28 @@ TEST(Kelm4Setup, AColourSavedIsThereAfterARestartAndF3ReadsTheFileAgain) {
   EXPECT_TRUE(TextAt(second, 40, 13, "1.Suchwort: Licht"));
   EXPECT_TRUE(CellIs(second, 6, 9, 0xDA, 0x1E)) << "the menu box in the colour of the file";
   ASSERT_NO_FATAL_FAILURE(Quit(second));
+}
+
+// "DOS-Shell" hands the terminal to the command interpreter of COMSPEC (here a script that notes
+// where it ran and ends, as EXIT would) and comes back to the main screen without the menu.
+TEST(Kelm4Setup, DosShellFromTheSpecialMenu) {
+  Session s;
+  ASSERT_TRUE(s.Prepare()) << s.error;
+  const fs::path shell = fs::path(s.sandbox) / "shell.sh";
+  std::ofstream(shell) << "#!/bin/sh\npwd > SHELL.TXT\n";
+  fs::permissions(shell, fs::perms::owner_all);
+  s.options.env.push_back({"COMSPEC", shell.string()});  // taken at the start
+  ASSERT_TRUE(s.Start(KELM4_BINARY)) << s.error;
+  ASSERT_TRUE(s.WaitIdle()) << s.Dump();
+  ASSERT_NO_FATAL_FAILURE(Type(s, " "));
+  ASSERT_NO_FATAL_FAILURE(Type(s, "s"));
+  EXPECT_TRUE(TextAt(s, 14, 21, "DOS-Shell"));
+  ASSERT_NO_FATAL_FAILURE(Type(s, "d"));
+  EXPECT_EQ(Slurp(fs::path(s.workdir) / "SHELL.TXT"), s.workdir + "\n");
+  EXPECT_TRUE(s.alt_screen) << s.Dump();
+  EXPECT_TRUE(TextAt(s, 1, 25, "F1 Hilfe│F2 SetUp│F3 Reset│F4 Sichern│"));
+  EXPECT_TRUE(TextAt(s, 14, 21, "         ")) << "the menu window is gone";
+  ASSERT_NO_FATAL_FAILURE(Quit(s));
 }
 
 }  // namespace

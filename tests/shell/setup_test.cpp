@@ -11,10 +11,10 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../common/host_files.h"
 #include "../common/program_state.h"
 #include "../common/test_drives.h"
 #include "platform/console.h"
@@ -42,13 +42,6 @@ constexpr uint16_t kF2 = 0x3C00, kEnter = 13, kEsc = 27;
 const std::string kCanonical =
     "JOHANN.TXT\r\nD:\\TEXTE\\BIBEL\r\nMEIN.JOB\r\nDATEI2.JOB\r\nC:\\KELM\r\n1\r\n0\r\n2\r\n"
     "Licht\r\nFinsternis\r\n87\r\n14\r\n23\r\n31\r\n112\r\n95\r\n200\r\n";
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Screen text of a row from column from to column to, without the blanks after it.
 std::string RowText(int row, int from, int to) {
