@@ -1,23 +1,19 @@
 #include "shell/setup.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <signal.h>
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "../common/host_files.h"
 #include "../common/program_state.h"
+#include "../common/screen_script.h"
 #include "../common/test_drives.h"
-#include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/headless.h"
@@ -27,13 +23,11 @@
 #include "shell/config.h"
 #include "shell/dialog.h"
 #include "shell/screen.h"
-#include "ui/keyboard.h"
 #include "ui/window.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Step = std::function<void()>;
 
 constexpr uint16_t kUp = 0x4800, kDown = 0x5000, kLeft = 0x4B00, kRight = 0x4D00, kF1 = 0x3B00;
 constexpr uint16_t kF2 = 0x3C00, kEnter = 13, kEsc = 27;
@@ -42,15 +36,6 @@ constexpr uint16_t kF2 = 0x3C00, kEnter = 13, kEsc = 27;
 const std::string kCanonical =
     "JOHANN.TXT\r\nD:\\TEXTE\\BIBEL\r\nMEIN.JOB\r\nDATEI2.JOB\r\nC:\\KELM\r\n1\r\n0\r\n2\r\n"
     "Licht\r\nFinsternis\r\n87\r\n14\r\n23\r\n31\r\n112\r\n95\r\n200\r\n";
-
-// Screen text of a row from column from to column to, without the blanks after it.
-std::string RowText(int row, int from, int to) {
-  std::string s = ScreenRow(row, from, to);
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
-std::string MessageBoxText() { return RowText(21, 4, 77); }
 
 std::vector<int16_t> help_topics;  // what the help hook was asked for
 int book_changes = 0;              // calls of the book hook
@@ -61,10 +46,8 @@ class SetupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetHeadless();
-    root_ = MakeTempDir("setup");
     for (const char* d : {"c/KELM", "c/TEXTE", "d/KELM"}) fs::create_directories(root_ / d);
-    old_ = fs::current_path();
-    fs::current_path(root_ / "c" / "KELM");
+    tmp_.Enter("c/KELM");
     MapTestDrives(root_ / "c", root_ / "d");
     ResetProgramState();
     config.program_directory = "C:\\KELM";
@@ -79,20 +62,11 @@ class SetupTest : public ::testing::Test {
     EXPECT_EQ(dialogs.window_count, 0) << "a dialog window was left open";
     CloseAllWindows();
     EXPECT_EQ(memory.blocks, 0) << "memory left held";
-    fs::current_path(old_);
-    fs::remove_all(root_);
   }
 
-  // Runs a dialog; each wait for a key takes the next step. A wait with no step left fails.
-  void Run(void (*dialog)(), std::vector<Step> steps) {
-    std::size_t next = 0;
-    headless.on_wait = [&] {
-      ASSERT_LT(next, steps.size()) << "the dialog waits for more keys\n" << ScreenDump();
-      steps[next++]();
-    };
-    dialog();
-    headless.on_wait = nullptr;
-    EXPECT_EQ(next, steps.size()) << "the dialog ended early\n" << ScreenDump();
+  // Runs a dialog to its end, every step used and every key read.
+  static void Run(void (*dialog)(), std::vector<Step> steps) {
+    RunAllSteps(dialog, std::move(steps));
     EXPECT_TRUE(input.keys.empty()) << "keys left unread";
   }
   static Step Keys(std::vector<uint16_t> keys) {
@@ -100,14 +74,12 @@ class SetupTest : public ::testing::Test {
       for (uint16_t k : keys) PushKey(k);
     };
   }
-  static Step Type(const std::string& text) {
-    return [text] { QueueText(text); };
-  }
 
   fs::path Cfg() const { return root_ / "c" / "KELM" / "KELM4.CFG"; }
-  void PutCfg(const std::string& body) const { std::ofstream(Cfg(), std::ios::binary) << body; }
+  void PutCfg(const std::string& body) const { WriteHostFile(Cfg(), body); }
 
-  fs::path root_, old_;
+  TempDir tmp_{"setup"};
+  const fs::path root_ = tmp_.path;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -233,22 +205,6 @@ TEST_F(SetupTest, AFileReadAndSavedIsTheSameByteForByte) {
   EXPECT_EQ(Slurp(Cfg()), off);
 }
 
-// While it lives, no file grows past `bytes`: a write beyond fails as on a full disk.
-struct DiskFullAfter {
-  explicit DiskFullAfter(rlim_t bytes) {
-    signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &small);
-  }
-  ~DiskFullAfter() {
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, SIG_DFL);
-  }
-  rlimit old{};
-};
-
 TEST_F(SetupTest, ASaveThatFailsSaysSoAndKeepsTheOldFile) {
   struct Case {
     const char* what;
@@ -300,7 +256,7 @@ TEST_F(SetupTest, ASaveBlockedByADirectoryOrAMissingDirectoryShowsErrorTwo) {
 TEST_F(SetupTest, RecallChangesDriveAndDirectoryAndReadsTheFileThere) {
   std::string other = kCanonical;
   other.replace(other.find("C:\\KELM"), 7, "D:\\KELM");
-  std::ofstream(root_ / "d" / "KELM" / "KELM4.CFG", std::ios::binary) << other;
+  WriteHostFile(root_ / "d" / "KELM" / "KELM4.CFG", other);
   config.program_directory = "d:\\kelm";
   RecallConfiguration();
   EXPECT_EQ(DosCurrentDrive(), 'D');
@@ -395,7 +351,8 @@ TEST_F(SetupTest, TheScaleShowsTheAttributesAndTheBoxMovesWithinItsLimits) {
       EXPECT_EQ(VideoCell(c.col + 2, c.row + 1).attr, c.want);
       PushKey(c.last);
     };
-    const std::vector<Cell> before(std::begin(video.cells), std::end(video.cells));
+    FillPattern();
+    const std::vector<Cell> before = Snapshot();
     ColourScale(slot);
     headless.on_wait = nullptr;
     EXPECT_EQ(slot, c.want);
