@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "platform/headless.h"
+#include "../common/host_files.h"
 #include "../common/test_drives.h"
 
 namespace {
@@ -21,20 +21,14 @@ class LoadConfigurationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetHeadless();
-    char tmpl[] = "/tmp/kelm-config-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
+    tmp_.Enter();
     MapTestDrives(dir_);  // the start directory is the root of C:
     config = Configuration{};
     shell = Shell{};
   }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-  void Write(const std::string& body) { std::ofstream(dir_ / "KELM4.CFG", std::ios::binary) << body; }
-  fs::path dir_, old_;
+  void Write(const std::string& body) { WriteHostFile(dir_ / "KELM4.CFG", body); }
+  TempDir tmp_{"config"};
+  const fs::path dir_ = tmp_.path;
 };
 
 TEST_F(LoadConfigurationTest, DefaultsWithoutFileAndNothingCreated) {
@@ -91,6 +85,23 @@ TEST_F(LoadConfigurationTest, SwitchLineWithOtherNumberKeepsThePreviousValue) {
   LoadConfiguration();
   EXPECT_FALSE(config.colour_switch);
   EXPECT_TRUE(config.sound_switch);
+}
+
+// Numbers outside their range never wrap: the field keeps its default and the lines after it
+// are still read.
+TEST_F(LoadConfigurationTest, ValuesOutOfRangeKeepTheirDefaults) {
+  Write("1MOSE.TXT\nC:\\BIBEL\nBUCH.JOB\nDATEI.JOB\nC:\\KELM\n1\n1\n65538\nLicht\n\n"
+        "256\n-1\n70000\n0\n255\n99999999999999999999\n3\n");
+  LoadConfiguration();
+  EXPECT_EQ(config.printer_type, 1);
+  EXPECT_EQ(config.first_search_word, "Licht");
+  const uint8_t want[7] = {87, 14, 23, 0, 255, 95, 3};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(config.colour_slots[i], want[i]) << i;
+  for (const char* type : {"0", "-2", "3"}) {
+    Write("1MOSE.TXT\nC:\\BIBEL\nBUCH.JOB\nDATEI.JOB\nC:\\KELM\n1\n1\n" + std::string(type) + "\n");
+    LoadConfiguration();
+    EXPECT_EQ(config.printer_type, 1) << type;
+  }
 }
 
 TEST_F(LoadConfigurationTest, ShortOrBrokenFilesKeepTheDefaultsOfWhatWasNotRead) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "../common/host_files.h"
 #include "../common/program_state.h"
+#include "../common/screen_script.h"
 #include "../common/test_drives.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
@@ -28,18 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Step = std::function<void()>;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
-}
-
 // Lines "Zeile 1" ... "Zeile n", each ended by CR LF.
 std::string NumberedLines(int n) {
   std::string s;
@@ -51,9 +44,7 @@ class PrintingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetHeadless();
-    dir_ = MakeTempDir("print");
-    old_ = fs::current_path();
-    fs::current_path(dir_);
+    tmp_.Enter();
     MapTestDrives(dir_);
     ResetProgramState();
     printer_out_ = dir_ / "lpt1.out";
@@ -62,32 +53,25 @@ class PrintingTest : public ::testing::Test {
   void TearDown() override {
     headless.on_wait = nullptr;
     unsetenv("KELM_LPT1");
-    fs::current_path(old_);
-    fs::remove_all(dir_);
   }
 
   // Prints a file; at each wait for a key the next step looks at the screen and queues keys.
   void Print(std::string_view name, std::vector<Step> steps) {
-    std::size_t next = 0;
-    headless.on_wait = [&] {
-      ASSERT_LT(next, steps.size()) << "the dialog waits for more keys\n" << ScreenDump();
-      steps[next++]();
-    };
-    PrintFile(name);
-    headless.on_wait = nullptr;
-    EXPECT_EQ(next, steps.size()) << "steps left unused";
+    RunAllSteps([name] { PrintFile(name); }, std::move(steps));
   }
 
-  std::string Printed() const { return ReadAll(printer_out_); }
+  std::string Printed() const { return Slurp(printer_out_); }
 
   // The page prompt on row 8 of the text window (screen column 13, row 14).
   static std::string PromptRow() { return ScreenRow(14, 13, 46); }
 
-  fs::path dir_, old_, printer_out_;
+  TempDir tmp_{"print"};
+  const fs::path dir_ = tmp_.path;
+  fs::path printer_out_;
 };
 
 TEST_F(PrintingTest, ContinuousSendsEveryByteAndClosesTheDialog) {
-  WriteAll(dir_ / "TEXT.TXT", "$1/1$ Am Anfang\r\nzweite Zeile\r\n\r\nEnde");
+  WriteHostFile(dir_ / "TEXT.TXT", "$1/1$ Am Anfang\r\nzweite Zeile\r\n\r\nEnde");
   Print("TEXT.TXT", {
       [] {
         EXPECT_EQ(ScreenRow(7, 13, 36), "DATEI TEXT.TXT DRUCKEN  ");
@@ -105,7 +89,7 @@ TEST_F(PrintingTest, ContinuousSendsEveryByteAndClosesTheDialog) {
 
 TEST_F(PrintingTest, PageModeEndsAPageAfterTheLastCharacterOfItsLastLine) {
   const std::string text = NumberedLines(100);
-  WriteAll(dir_ / "HUNDERT.TXT", text);
+  WriteHostFile(dir_ / "HUNDERT.TXT", text);
   const std::size_t end_of_66 = text.find("Zeile 66") + 8;
   Print("HUNDERT.TXT", {
       [] { PushKey('Z'); },
@@ -131,7 +115,7 @@ TEST_F(PrintingTest, PageModeEndsAPageAfterTheLastCharacterOfItsLastLine) {
 }
 
 TEST_F(PrintingTest, PageModeCountsEmptyLinesAndStopsAtEsc) {
-  WriteAll(dir_ / "LEER.TXT", "a\r\n\r\nb\r\nc\r\nd\r\n");
+  WriteHostFile(dir_ / "LEER.TXT", "a\r\n\r\nb\r\nc\r\nd\r\n");
   Print("LEER.TXT", {
       [] { PushKey('Z'); },
       [] { QueueText("3\r"); },
@@ -145,7 +129,7 @@ TEST_F(PrintingTest, PageModeCountsEmptyLinesAndStopsAtEsc) {
 }
 
 TEST_F(PrintingTest, ZeroLinesPerPageSendsNothingAndPromptsUntilEsc) {
-  WriteAll(dir_ / "TEXT.TXT", NumberedLines(5));
+  WriteHostFile(dir_ / "TEXT.TXT", NumberedLines(5));
   Print("TEXT.TXT", {
       [] { PushKey('Z'); },
       [] { QueueText("0\r"); },
@@ -164,7 +148,7 @@ TEST_F(PrintingTest, ZeroLinesPerPageSendsNothingAndPromptsUntilEsc) {
 
 TEST_F(PrintingTest, EpsonSendsTheGermanLettersInTheSevenBitSet) {
   config.printer_type = kEpsonPrinter;
-  WriteAll(dir_ / "TEXT.TXT", "$3/16$ \x84\x94\x81\x8E\x99\x9A\xE1 @{}\x82\r\n");
+  WriteHostFile(dir_ / "TEXT.TXT", "$3/16$ \x84\x94\x81\x8E\x99\x9A\xE1 @{}\x82\r\n");
   Print("TEXT.TXT", {[] { PushKey('E'); }});
   EXPECT_EQ(Printed(), "@3/16@ {|}[\\]~ @{}\x82\r\n");
 
@@ -175,8 +159,8 @@ TEST_F(PrintingTest, EpsonSendsTheGermanLettersInTheSevenBitSet) {
 }
 
 TEST_F(PrintingTest, AFailingPrinterIsReportedWithErrorFour) {
-  WriteAll(dir_ / "LANG.TXT", NumberedLines(3000));  // more than the pipe holds
-  WriteAll(dir_ / "KURZ.TXT", NumberedLines(5));     // one page of 999 lines
+  WriteHostFile(dir_ / "LANG.TXT", NumberedLines(3000));  // more than the pipe holds
+  WriteHostFile(dir_ / "KURZ.TXT", NumberedLines(5));     // one page of 999 lines
   const std::string no_dir = (dir_ / "kein" / "drucker").string();
   struct Case {
     std::string destination;
@@ -208,27 +192,75 @@ TEST_F(PrintingTest, AFailingPrinterIsReportedWithErrorFour) {
   }
 }
 
+// The printer never holds the program up: a command that reads nothing, a FIFO whose reader does
+// not read, a command that exits without reading everything each fail the job within the
+// deadline, and Esc cancels a job the printer keeps waiting for without a message.
+TEST_F(PrintingTest, ThePrinterNeverBlocks) {
+  WriteHostFile(dir_ / "KURZ.TXT", NumberedLines(5));
+  WriteHostFile(dir_ / "LANG.TXT", NumberedLines(10000));  // more than a pipe holds
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  const int reader = ::open((dir_ / "fifo").c_str(), O_RDONLY | O_NONBLOCK);  // never reads
+  ASSERT_GE(reader, 0);
+  const std::string fifo = (dir_ / "fifo").string();
+  printer.deadline_ms = 300;
+  const struct {
+    std::string destination;
+    const char* file;
+    bool esc;  // Esc typed after the E
+  } cases[] = {
+      {"|sleep 100", "KURZ.TXT", false},  // all bytes fit the pipe; the command never ends
+      {"|sleep 100", "LANG.TXT", false},  // the pipe fills up
+      {"|exit 0", "KURZ.TXT", false},     // ends well, but without reading
+      {fifo, "LANG.TXT", false},
+      {"|sleep 100", "LANG.TXT", true},
+      {"|sleep 100", "KURZ.TXT", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.destination + " " + c.file + (c.esc ? " Esc" : ""));
+    printer.deadline_ms = c.esc ? kPrinterDeadlineMs : 300;
+    setenv("KELM_LPT1", c.destination.c_str(), 1);
+    std::vector<Step> steps = {[&] {
+      PushKey('E');
+      if (c.esc) PushKey(27);
+    }};
+    if (!c.esc)
+      steps.push_back([] {
+        EXPECT_EQ(ScreenRow(21, 4, 54), "Fehler: Drucker nicht bereit! Funktion abgebrochen."_cp);
+        PushKey(' ');
+      });
+    const auto start = std::chrono::steady_clock::now();
+    Print(c.file, steps);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(dialogs.window_count, 0);
+    EXPECT_TRUE(input.keys.empty());
+    EXPECT_EQ(printer.fd, -1);
+    EXPECT_EQ(printer.child, 0);
+  }
+  ::close(reader);
+  printer.deadline_ms = kPrinterDeadlineMs;
+}
+
 TEST_F(PrintingTest, ACommandReceivesTheBytesOnItsInput) {
-  WriteAll(dir_ / "TEXT.TXT", NumberedLines(2000));
+  WriteHostFile(dir_ / "TEXT.TXT", NumberedLines(2000));
   const std::string command = "|cat > '" + (dir_ / "spool.out").string() + "'";
   setenv("KELM_LPT1", command.c_str(), 1);
   Print("TEXT.TXT", {[] { PushKey('E'); }});
-  EXPECT_EQ(ReadAll(dir_ / "spool.out"), NumberedLines(2000));
+  EXPECT_EQ(Slurp(dir_ / "spool.out"), NumberedLines(2000));
   EXPECT_EQ(printer.child, 0);
 }
 
 TEST_F(PrintingTest, WithoutASettingTheSpoolerGetsTheJob) {
-  WriteAll(dir_ / "TEXT.TXT", "eins\r\nzwei\r\n");
+  WriteHostFile(dir_ / "TEXT.TXT", "eins\r\nzwei\r\n");
   fs::create_directories(dir_ / "bin");
   fs::create_directories(dir_ / "leer");
-  WriteAll(dir_ / "bin" / "lpr", "#!/bin/sh\nexec /bin/cat > \"$SPOOL_OUT\"\n");
+  WriteHostFile(dir_ / "bin" / "lpr", "#!/bin/sh\nexec /bin/cat > \"$SPOOL_OUT\"\n");
   fs::permissions(dir_ / "bin" / "lpr", fs::perms::owner_all);
   const std::string old_path = getenv("PATH") != nullptr ? getenv("PATH") : "";
   unsetenv("KELM_LPT1");
   setenv("SPOOL_OUT", (dir_ / "spool.out").c_str(), 1);
   setenv("PATH", (dir_ / "bin").c_str(), 1);
   Print("TEXT.TXT", {[] { PushKey('E'); }});
-  EXPECT_EQ(ReadAll(dir_ / "spool.out"), "eins\r\nzwei\r\n");
+  EXPECT_EQ(Slurp(dir_ / "spool.out"), "eins\r\nzwei\r\n");
 
   setenv("PATH", (dir_ / "leer").c_str(), 1);  // no spooler installed
   Print("TEXT.TXT", {
@@ -243,7 +275,7 @@ TEST_F(PrintingTest, WithoutASettingTheSpoolerGetsTheJob) {
 }
 
 TEST_F(PrintingTest, OtherKeysEscAndAMissingFile) {
-  WriteAll(dir_ / "TEXT.TXT", "x\r\n");
+  WriteHostFile(dir_ / "TEXT.TXT", "x\r\n");
   for (RawKey k : {RawKey{27}, RawKey{'q'}, RawKey{'\r'}}) {
     Print("TEXT.TXT", {[k] { PushKey(k); }});
     EXPECT_EQ(dialogs.window_count, 0);
@@ -262,7 +294,7 @@ TEST_F(PrintingTest, OtherKeysEscAndAMissingFile) {
 }
 
 TEST_F(PrintingTest, AFileDestinationKeepsEarlierPrintouts) {
-  WriteAll(dir_ / "TEXT.TXT", "eins\r\n");
+  WriteHostFile(dir_ / "TEXT.TXT", "eins\r\n");
   Print("TEXT.TXT", {[] { PushKey('E'); }});
   Print("TEXT.TXT", {[] { PushKey('E'); }});
   EXPECT_EQ(Printed(), "eins\r\neins\r\n");
