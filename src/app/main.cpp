@@ -1,9 +1,6 @@
 // kelm4: the main program on the terminal.
-#include <cstdio>
-
 #include "platform/backend.h"
 #include "platform/console.h"
-#include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/input.h"
 #include "platform/memory.h"
@@ -20,6 +17,6 @@ int main() {
   RunKelm4();
   PresentNow();
   StopBackend();
-  std::printf("%s\n", cp437::ToUtf8(ProductLine()).c_str());
+  WriteHostLine(ProductLine());
   return 0;
 }

@@ -42,34 +42,39 @@ void ListCurrentBook() {
 void EditCurrentBook() { EditFile(config.book_file, editmode::kBook); }
 
 struct MenuEntry {
-  std::string_view text;  // entry text before padding
+  std::string_view text;  // entry text, padded with blanks to 21 characters
   Action action;          // what Enter, a hot letter or F5..F8 on the entry does
 };
 
 // The tools that are not built yet return to the menu at once.
 constexpr std::array<MenuEntry, kMainMenuEntries> kEntries = {{
-    {"Wählen (Buch)"_cp, ChooseBook},
-    {"Listen"_cp, ListCurrentBook},
-    {"Editieren"_cp, EditCurrentBook},
-    {"Batch ausführen"_cp, Nothing},
-    {"Konkordanz"_cp, ConcordanceDialog},
-    {"Ausschnitt"_cp, ExtractPassage},
-    {"Index erstellen"_cp, MakeWordIndex},
-    {"Text ergänzen"_cp, CompleteText},
-    {"Datei-Manager"_cp, Nothing},
-    {"Sonstiges"_cp, Nothing},
-    {"Hilfe"_cp, GeneralHelp},
-    {"Quit"_cp, Quit},
+    {"Wählen (Buch)        "_cp, ChooseBook},
+    {"Listen               "_cp, ListCurrentBook},
+    {"Editieren            "_cp, EditCurrentBook},
+    {"Batch ausführen      "_cp, Nothing},
+    {"Konkordanz           "_cp, ConcordanceDialog},
+    {"Ausschnitt           "_cp, ExtractPassage},
+    {"Index erstellen      "_cp, MakeWordIndex},
+    {"Text ergänzen        "_cp, CompleteText},
+    {"Datei-Manager        "_cp, Nothing},
+    {"Sonstiges            "_cp, Nothing},
+    {"Hilfe                "_cp, GeneralHelp},
+    {"Quit                 "_cp, Quit},
 }};
 
-constexpr bool TextsFit() {
+constexpr bool EntriesArePadded() {
   for (const MenuEntry& e : kEntries)
-    if (e.text.size() > kMainMenuWidth) return false;
+    if (e.text.size() != kMainMenuWidth || e.text.back() != ' ') return false;
   return true;
 }
-static_assert(TextsFit(), "main menu entries are at most 21 characters");
+static_assert(EntriesArePadded(), "main menu entries are padded to 21 characters");
 
-std::array<std::string, kMainMenuEntries> padded;  // the entry texts padded to 21 characters
+// The entry texts as the menu selection takes them.
+constexpr std::array<std::string_view, kMainMenuEntries> kEntryTexts = [] {
+  std::array<std::string_view, kMainMenuEntries> texts{};
+  for (int i = 0; i < kMainMenuEntries; ++i) texts[i] = kEntries[i].text;
+  return texts;
+}();
 
 void Dispatch(uint16_t choice) {
   if (keyboard.last_key_code == key::kFunction && keyboard.function_key_letter != fkey::kNone) {
@@ -94,23 +99,14 @@ void Dispatch(uint16_t choice) {
 
 }  // namespace
 
-std::string_view MainMenuEntry(int number) {
-  std::string& p = padded[number - 1];
-  if (p.empty()) {
-    p = kEntries[number - 1].text;
-    p.resize(kMainMenuWidth, ' ');
-  }
-  return p;
-}
+std::string_view MainMenuEntry(int number) { return kEntries[number - 1].text; }
 
 void MainMenu() {
-  std::array<std::string_view, kMainMenuEntries> texts;
-  for (int i = 1; i <= kMainMenuEntries; ++i) texts[i - 1] = MainMenuEntry(i);
   DrawMainScreen();
   shell.quit_flag = false;
   while (!shell.quit_flag) {
     uint16_t choice = static_cast<uint16_t>(shell.main_menu_choice);
-    MenuChoice(8, 10, kMainMenuWidth, 1, texts.data(), kMainMenuEntries, choice, false,
+    MenuChoice(8, 10, kMainMenuWidth, 1, kEntryTexts.data(), kMainMenuEntries, choice, false,
                MenuColour(), BarColour(), true);
     shell.main_menu_choice = choice & 0xFF;
     Dispatch(choice);  // a choice with a leave flag (Left, Right) runs nothing

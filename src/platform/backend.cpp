@@ -1,5 +1,12 @@
 #include "platform/backend.h"
 
+#include <errno.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/cp437.h"
+
 const Backend* backend = &kHeadlessBackend;
 
 namespace {
@@ -33,5 +40,16 @@ void PresentIfDue() {
   if (now - last_present_ms >= 30) {
     backend->present();
     last_present_ms = now;
+  }
+}
+
+void WriteHostLine(std::string_view text) {
+  const std::string line = cp437::ToUtf8(text) + "\n";
+  std::size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t n = ::write(STDOUT_FILENO, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nowhere to write it: nothing more to say
+    done += static_cast<std::size_t>(n);
   }
 }

@@ -3,6 +3,7 @@
 // table of functions; nothing above the platform layer sees which one runs.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 struct Backend {
   const char* name;                      // "terminal" or "headless"
@@ -34,3 +35,7 @@ void StopBackend();
 // long work stays visible; cheap to call often.
 void PresentIfDue();
 void PresentNow();
+
+// Writes a line of code page 437 text to the host's standard output in its own characters
+// (UTF-8): the last words of a run, after the backend has given the terminal back.
+void WriteHostLine(std::string_view text);

@@ -22,6 +22,7 @@
 
 #include "platform/backend.h"
 #include "platform/cp437.h"
+#include "platform/dosfile.h"
 #include "platform/input.h"
 #include "platform/keydecode.h"
 #include "platform/video.h"
@@ -102,6 +103,7 @@ void PrepareRestore() {
 }
 
 void OnFatalSignal(int sig) {
+  TextAbandonAllOutputs();  // no half-written file survives the program
   if (active) {
     WriteAll(term.restore, term.restore_len);
     if (term.tty_saved) tcsetattr(STDIN_FILENO, TCSAFLUSH, &term.saved_tty);

@@ -38,4 +38,17 @@ std::string ToUtf8(std::string_view text) {
   return out;
 }
 
+std::string ToUtf8Text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20)
+      out.push_back(c);
+    else
+      AppendUtf8(out, kGlyph[b]);
+  }
+  return out;
+}
+
 }  // namespace cp437

@@ -84,6 +84,8 @@ constexpr char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
 std::string FromUtf8(std::string_view utf8);
 // Converts CP437 bytes to UTF-8 by their glyphs (control codes drawn as their glyphs).
 std::string ToUtf8(std::string_view cp437);
+// The same for text that goes to a terminal or a program: control codes stay control codes.
+std::string ToUtf8Text(std::string_view cp437);
 
 template <std::size_t N>
 struct Utf8Literal {

@@ -207,8 +207,18 @@ std::string DosNameOf(const std::string& dir, const std::string& host) {
   return up;
 }
 
+// The entry of a directory whose DOS name, else whose long name, is `up` (capitals).
+const DirName* FindName(const std::vector<DirName>& names, std::string_view up) {
+  for (const DirName& n : names)
+    if (n.dos == up) return &n;
+  for (const DirName& n : names)
+    if (n.exact && n.long_upper == up) return &n;
+  return nullptr;
+}
+
 // Finds the host name for a DOS name in a host directory: the exact name first, then the DOS
-// name (8.3 name or alias), then the long name, each without regard to case.
+// name (8.3 name or alias), then the long name, each without regard to case. Last, as DOS itself
+// reads a name, the name cut to 8.3: "brief.txtx" is BRIEF.TXT, "text12345.txt" TEXT1234.TXT.
 bool FindInDir(const std::string& dir, std::string_view name, std::string& host, bool& link) {
   struct stat st;
   host = CpToHost(name);
@@ -219,15 +229,11 @@ bool FindInDir(const std::string& dir, std::string_view name, std::string& host,
   std::vector<DirName> names;
   if (!ReadDirNames(dir, names)) return false;
   const std::string up = DosUpper(name);
-  const DirName* hit = nullptr;
-  for (const DirName& n : names)
-    if (n.dos == up) hit = &n;
-  if (hit == nullptr)
-    for (const DirName& n : names)
-      if (n.exact && n.long_upper == up) {
-        hit = &n;
-        break;
-      }
+  const DirName* hit = FindName(names, up);
+  if (hit == nullptr) {
+    const std::string cut = CreateName(name);
+    if (!cut.empty() && cut != up) hit = FindName(names, cut);
+  }
   if (hit == nullptr) return false;
   host = hit->host;
   link = lstat(HostChild(dir, host).c_str(), &st) == 0 && S_ISLNK(st.st_mode);

@@ -5,7 +5,8 @@
 // Paths are DOS paths in code page 437: an optional drive letter and colon, backslashes, "." and
 // "..", relative to the drive's current directory. Every component is matched against the host
 // directory without regard to case (an exact match first); host names that are no valid 8.3 names
-// are also reachable by their short alias (NAME~1.EXT). A path never leads outside the host
+// are also reachable by their short alias (NAME~1.EXT); a name found under no spelling is cut to
+// 8.3, as DOS does, and looked up again. A path never leads outside the host
 // directory of its drive. Files and directories created here get their DOS name in capitals.
 #pragma once
 #include <cstdint>
@@ -18,7 +19,7 @@ namespace doserr {
 inline constexpr uint16_t kOk = 0, kFileNotFound = 2, kPathNotFound = 3, kTooManyFiles = 4;
 inline constexpr uint16_t kAccessDenied = 5, kInvalidHandle = 6, kInvalidDrive = 15;
 inline constexpr uint16_t kCurrentDirectory = 16, kNotSameDevice = 17, kNoMoreFiles = 18;
-inline constexpr uint16_t kWriteFault = 29, kReadFault = 30, kFileExists = 80;
+inline constexpr uint16_t kWriteFault = 29, kReadFault = 30, kDiskFull = 39, kFileExists = 80;
 }  // namespace doserr
 
 // DOS file attributes.
@@ -63,8 +64,9 @@ uint16_t DosRmDir(std::string_view path);     // 5 when not empty, 16 for a curr
 uint16_t DosRename(std::string_view from, std::string_view to);
 uint16_t DosDelete(std::string_view path);    // files only; 5 for read-only files and directories
 // True when both paths name one existing file: the same name in another spelling or through
-// another directory, or another link to it. A tool checks this before it creates a file that
-// would replace one it still reads.
+// another directory, or another link to it, or a name DOS cuts to 8.3 ("1MOSE.TXTX" is
+// 1MOSE.TXT), exactly as creating the name would resolve it. A tool checks this before it creates
+// a file that would replace one it still reads.
 bool DosSameFile(std::string_view a, std::string_view b);
 
 struct DosDirEntry {

@@ -1,11 +1,14 @@
 #include "platform/dosfile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -72,14 +75,25 @@ void SkipLineEnd(TextFile& f) {
   }
 }
 
+// The DOS error of a write the host refused: a full disk (or a quota, or a file size limit), or
+// any other write fault.
+uint16_t WriteError(int e) {
+  return e == ENOSPC || e == EDQUOT || e == EFBIG ? doserr::kDiskFull : doserr::kWriteFault;
+}
+
+void FailWrite(TextFile& f, uint16_t err) {
+  if (!f.write_failed) f.write_error = err;
+  f.write_failed = true;
+  last_error = f.write_error;
+}
+
 bool WriteOut(TextFile& f, const char* data, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
     const ssize_t n = ::write(f.fd, data + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      last_error = doserr::kWriteFault;
-      f.write_failed = true;
+      FailWrite(f, n == 0 ? doserr::kDiskFull : WriteError(errno));
       return false;
     }
     done += static_cast<std::size_t>(n);
@@ -93,15 +107,192 @@ bool Flush(TextFile& f) {
   return ok;
 }
 
-// An append overwrites the Ctrl-Z that ends a DOS text file, or the text would stay unseen.
-void DropTrailingCtrlZ(int fd) {
+// ---------------------------------------------------------------------------------------------
+// Unfinished outputs: every output open for writing has an entry, so that a fatal signal can
+// still remove a temporary file or cut an append back. The signal handler reads only the entries
+// that are complete (in_use set last) and calls only unlink, ftruncate and pwrite.
+
+struct UnfinishedOutput {
+  volatile sig_atomic_t in_use;  // the entry describes an open output
+  int fd;                        // its host file descriptor
+  char* temporary;               // created file: the temporary file written (malloc), else null
+  char* target;                  // created file: the host file it replaces when complete
+  off_t old_size;                // append: the size to cut the file back to
+  bool old_ctrl_z;               // append: a Ctrl-Z ended the file and was written over
+};
+constexpr int kMaxOutputs = 16;
+UnfinishedOutput outputs[kMaxOutputs];
+
+int TakeOutputEntry() {
+  for (int i = 0; i < kMaxOutputs; ++i)
+    if (!outputs[i].in_use) return i;
+  return -1;
+}
+
+void ReleaseOutputEntry(int i) {
+  UnfinishedOutput& o = outputs[i];
+  o.in_use = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  std::free(o.temporary);
+  std::free(o.target);
+  o = UnfinishedOutput{};
+}
+
+// Puts an append back as it was before it was opened (safe in a signal handler).
+void CutBack(const UnfinishedOutput& o) {
+  if (ftruncate(o.fd, o.old_size) == 0 && o.old_ctrl_z) (void)!pwrite(o.fd, "\x1a", 1, o.old_size);
+}
+
+// An append overwrites the Ctrl-Z that ends a DOS text file, or the text would stay unseen; true
+// when there was one.
+bool DropTrailingCtrlZ(int fd, off_t& size) {
   struct stat st;
   char last = 0;
-  if (fstat(fd, &st) == 0 && st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) == 1 && last == '\x1a')
-    (void)!ftruncate(fd, st.st_size - 1);
+  size = fstat(fd, &st) == 0 ? st.st_size : 0;
+  if (size > 0 && pread(fd, &last, 1, size - 1) == 1 && last == '\x1a' && ftruncate(fd, size - 1) == 0) {
+    size -= 1;
+    return true;
+  }
+  return false;
+}
+
+mode_t NewFileMode() {
+  static const mode_t mode = [] {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+std::string HostDirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Opens the temporary file beside the host file `target` (an existing one reached through links
+// is the file they lead to) and enters it as an unfinished output.
+uint16_t OpenTemporary(TextFile& f, std::string target, bool exists) {
+  struct stat old = {};
+  if (exists) {
+    char real[PATH_MAX];
+    if (realpath(target.c_str(), real) == nullptr || stat(real, &old) != 0) return doserr::kAccessDenied;
+    target = real;
+  }
+  const int entry = TakeOutputEntry();
+  if (entry < 0) return doserr::kTooManyFiles;
+  std::string temp = HostDirectoryOf(target) + "/.kelm4-XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return errno == EMFILE || errno == ENFILE ? doserr::kTooManyFiles : doserr::kAccessDenied;
+  // The new file gets the old one's permissions (and owner, where the host allows it).
+  if (exists) {
+    (void)!fchown(fd, old.st_uid, old.st_gid);
+    fchmod(fd, old.st_mode & 07777);
+  } else {
+    fchmod(fd, NewFileMode());
+  }
+  UnfinishedOutput& o = outputs[entry];
+  o.fd = fd;
+  o.temporary = strdup(temp.c_str());
+  o.target = strdup(target.c_str());
+  if (o.temporary == nullptr || o.target == nullptr) {
+    ::close(fd);
+    unlink(temp.c_str());
+    ReleaseOutputEntry(entry);
+    return doserr::kTooManyFiles;
+  }
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  o.in_use = 1;
+  f.fd = fd;
+  f.output = entry;
+  return 0;
+}
+
+uint16_t OpenAppend(TextFile& f, const std::string& path) {
+  const int entry = TakeOutputEntry();
+  if (entry < 0) return doserr::kTooManyFiles;
+  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? doserr::kFileNotFound : errno == EMFILE || errno == ENFILE ? doserr::kTooManyFiles : doserr::kAccessDenied;
+  struct stat st = {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return doserr::kAccessDenied;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  UnfinishedOutput& o = outputs[entry];
+  o.fd = fd;
+  o.old_ctrl_z = DropTrailingCtrlZ(fd, o.old_size);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  o.in_use = 1;
+  f.fd = fd;
+  f.output = entry;
+  return 0;
+}
+
+// Ends an output: committed, it takes effect (the temporary file renamed over the target);
+// otherwise, or when a byte did not reach the disk, the temporary file goes and an append is cut
+// back. 0 or the DOS error.
+uint16_t FinishOutput(TextFile& f, bool commit) {
+  UnfinishedOutput& o = outputs[f.output];
+  uint16_t err = 0;
+  if (commit) {
+    if (!Flush(f) || f.write_failed) err = f.write_error != 0 ? f.write_error : doserr::kWriteFault;
+    if (err == 0 && fsync(f.fd) != 0 && errno != EINVAL) err = WriteError(errno);
+  }
+  const bool keep = commit && err == 0;
+  if (o.temporary != nullptr) {
+    if (::close(f.fd) != 0 && keep) err = WriteError(errno);
+    if (err == 0 && keep && rename(o.temporary, o.target) != 0) err = doserr::kAccessDenied;
+    if (!keep || err != 0) unlink(o.temporary);
+  } else {
+    if (!keep) CutBack(o);
+    ::close(f.fd);  // after fsync the bytes are on the disk, whatever the close says
+  }
+  ReleaseOutputEntry(f.output);
+  f.output = -1;
+  f.fd = -1;
+  return err;
+}
+
+void Release(TextFile& f, bool commit) {
+  if (f.fd >= 0) {
+    if (f.output >= 0)
+      FinishOutput(f, commit);
+    else
+      ::close(f.fd);
+  }
+  f.fd = -1;
 }
 
 }  // namespace
+
+TextFile::TextFile(TextFile&& other) noexcept
+    : fd(other.fd), mode(other.mode), buffer(std::move(other.buffer)), pos(other.pos),
+      base(other.base), end(other.end), at_end(other.at_end), write_failed(other.write_failed),
+      write_error(other.write_error), output(other.output) {
+  other.fd = -1;
+  other.output = -1;
+}
+
+TextFile& TextFile::operator=(TextFile&& other) noexcept {
+  if (this == &other) return *this;
+  Release(*this, false);
+  fd = other.fd;
+  mode = other.mode;
+  buffer = std::move(other.buffer);
+  pos = other.pos;
+  base = other.base;
+  end = other.end;
+  at_end = other.at_end;
+  write_failed = other.write_failed;
+  write_error = other.write_error;
+  output = other.output;
+  other.fd = -1;
+  other.output = -1;
+  return *this;
+}
+
+TextFile::~TextFile() { Release(*this, false); }
 
 uint16_t TextOpen(TextFile& f, std::string_view dos_path, FileMode mode) {
   f = TextFile{};
@@ -110,19 +301,23 @@ uint16_t TextOpen(TextFile& f, std::string_view dos_path, FileMode mode) {
   if (err != 0) return Fail(err);
   if (t.exists && (t.directory || !t.regular)) return Fail(doserr::kAccessDenied);
   if (t.exists && mode != FileMode::read && t.read_only) return Fail(doserr::kAccessDenied);
-  int flags = O_RDONLY | O_NONBLOCK;  // never wait on what is not a plain file
-  if (mode == FileMode::create) flags = O_WRONLY | O_CREAT | O_TRUNC;
-  if (mode == FileMode::append) flags = O_RDWR | O_APPEND | O_NONBLOCK;
-  const int fd = ::open(t.path.c_str(), flags | O_CLOEXEC, 0644);
-  if (fd < 0) return Fail(errno == ENOENT ? doserr::kFileNotFound : errno == EMFILE || errno == ENFILE ? doserr::kTooManyFiles : doserr::kAccessDenied);
-  struct stat st = {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return Fail(doserr::kAccessDenied);
+  if (mode == FileMode::create) {
+    if (const uint16_t e = OpenTemporary(f, t.path, t.exists); e != 0) return Fail(e);
+  } else if (mode == FileMode::append) {
+    if (const uint16_t e = OpenAppend(f, t.path); e != 0) return Fail(e);
+  } else {
+    const int fd = ::open(t.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // never wait on
+                                                                                // what is not a
+                                                                                // plain file
+    if (fd < 0) return Fail(errno == ENOENT ? doserr::kFileNotFound : errno == EMFILE || errno == ENFILE ? doserr::kTooManyFiles : doserr::kAccessDenied);
+    struct stat st = {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return Fail(doserr::kAccessDenied);
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    f.fd = fd;
   }
-  if (flags & O_NONBLOCK) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  if (mode == FileMode::append) DropTrailingCtrlZ(fd);
-  f.fd = fd;
   f.mode = mode;
   f.buffer = NewAlignedBytes(kTextBlock);
   last_error = 0;
@@ -241,11 +436,29 @@ bool TextWriteLine(TextFile& f, std::string_view line) {
 uint16_t TextClose(TextFile& f) {
   if (f.fd < 0) return doserr::kInvalidHandle;
   uint16_t err = 0;
-  if (f.mode != FileMode::read && (!Flush(f) || f.write_failed)) err = doserr::kWriteFault;
-  if (::close(f.fd) != 0 && err == 0) err = doserr::kWriteFault;
+  if (f.output >= 0)
+    err = FinishOutput(f, true);
+  else
+    ::close(f.fd);
+  f.fd = -1;
   f = TextFile{};
   if (err != 0) last_error = err;
   return err;
+}
+
+void TextAbandon(TextFile& f) {
+  Release(f, false);
+  f = TextFile{};
+}
+
+void TextAbandonAllOutputs() {
+  for (UnfinishedOutput& o : outputs) {
+    if (!o.in_use) continue;
+    if (o.temporary != nullptr)
+      unlink(o.temporary);
+    else
+      CutBack(o);
+  }
 }
 
 uint16_t DosLastError() { return last_error; }

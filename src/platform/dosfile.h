@@ -9,9 +9,14 @@
 
 #include "platform/dos.h"
 
+// An output is never written in place. A created file is written to a temporary file in the
+// target's directory, which TextClose renames over the target only when every write reached the
+// disk (the old file's permissions are kept); until then, and whenever the output fails or is
+// abandoned, the old file stays as it was, byte for byte. An append that fails, or is abandoned,
+// is cut back to the file's old size. A fatal signal abandons every output still open.
 enum class FileMode : uint8_t {
   read,    // an existing file, from its start
-  create,  // a new file, or an existing one emptied
+  create,  // a new file, or an existing one replaced when the new one is complete
   append,  // an existing file, written at its end (a Ctrl-Z at its end is overwritten)
 };
 
@@ -37,10 +42,19 @@ struct TextFile {
   bool at_end = false;               // the host file has no more bytes (or Ctrl-Z was met, or a
                                      // read failed)
   bool write_failed = false;         // a write to the host failed: the close reports it
+  uint16_t write_error = 0;          // the DOS error of that write: 39 disk full, 29 write fault
+  int output = -1;                   // an output's entry in the table of unfinished outputs, -1
+                                     // when reading or closed
+
+  TextFile() = default;
+  TextFile(TextFile&& other) noexcept;
+  TextFile& operator=(TextFile&& other) noexcept;  // an output still open here is abandoned
+  ~TextFile();                                     // likewise: it never takes effect unclosed
 };
 
-// 0 or a DOS error: 2 file not found, 3 path not found, 5 access denied (a directory, a
-// read-only file for writing, or no file the host lets us open).
+// 0 or a DOS error: 2 file not found, 3 path not found, 4 too many outputs open, 5 access
+// denied (a directory, a read-only file for writing, a directory that takes no new file, or no
+// file the host lets us open).
 uint16_t TextOpen(TextFile& f, std::string_view dos_path, FileMode mode);
 // Reads one line of at most max_chars characters; the rest of the line is skipped. A line ends at
 // CR LF, a lone CR or a lone LF; Ctrl-Z ends the file. False when the file was at its end.
@@ -71,6 +85,16 @@ std::size_t TextReadRaw(TextFile& f, char* dest, std::size_t max);
 bool TextSeek(TextFile& f, int64_t offset);
 bool TextWrite(TextFile& f, std::string_view bytes);
 bool TextWriteLine(TextFile& f, std::string_view line);  // the line, then CR LF
+// Closes the file. An output takes effect here: 0 when every byte reached the disk, else the DOS
+// error (39 disk full, 29 write fault, 5 the target could not be replaced) and the old file is
+// as it was.
 uint16_t TextClose(TextFile& f);
+// Closes the file without letting an output take effect: a created file leaves the old one (or
+// none) behind, an append is cut back to the old size. For a tool that fails or is cancelled
+// midway.
+void TextAbandon(TextFile& f);
+// Abandons every output still open; safe in a signal handler (the terminal backend calls it on a
+// fatal signal).
+void TextAbandonAllOutputs();
 uint16_t DosLastError();  // the error of the last file operation that failed (0 after an open
                           // that succeeded)

@@ -37,8 +37,11 @@ constexpr ErrorMessage kErrorMessages[] = {
     {err::kCannotOpenOrExists, "Datei kann nicht geöffnet werden oder ist schon vorhanden!"_cp, true},
     // A tool's output would replace a file it is still reading.
     {err::kSameFile, "Ziel und Quelle sind dieselbe Datei!"_cp, true},
+    // An output that did not reach the disk whole; the old file stays as it was.
+    {err::kDiskFull, "Datenträger voll! Datei nicht gespeichert."_cp, true},
+    {err::kWriteFault, "Schreibfehler! Datei nicht gespeichert."_cp, true},
 };
-static_assert(std::size(kErrorMessages) == 14);
+static_assert(std::size(kErrorMessages) == 16);
 
 constexpr bool MessagesFitTheBox() {
   for (const ErrorMessage& m : kErrorMessages)
@@ -132,6 +135,10 @@ void ShowError(int number) {
   ErrorTone();
   shell.answer_key = static_cast<char>(GetKeyCode());
   CloseAllShadowWindows();
+}
+
+void ShowWriteError(uint16_t dos_error) {
+  ShowError(dos_error == doserr::kDiskFull ? err::kDiskFull : err::kWriteFault);
 }
 
 void ClearLineQueue() {

@@ -24,6 +24,8 @@ inline constexpr int kPickFileNotFound = 11;      // ".PIK Datei nicht gefunden!
 inline constexpr int kNoColoursInMonochrome = 12; // "Bei S/W Darstellung keine Farbeinstellung möglich."
 inline constexpr int kCannotOpenOrExists = 15;    // "Fehler: Datei kann nicht geöffnet werden oder ..."
 inline constexpr int kSameFile = 16;              // "Fehler: Ziel und Quelle sind dieselbe Datei!"
+inline constexpr int kDiskFull = 17;              // "Fehler: Datenträger voll! Datei nicht gespeichert."
+inline constexpr int kWriteFault = 18;            // "Fehler: Schreibfehler! Datei nicht gespeichert."
 }  // namespace err
 
 // One line of the line queue, in dynamic memory.
@@ -74,6 +76,9 @@ void DrawMessageBox();
 // answer key) and closes every shadowed dialog window. A number without a message shows the
 // empty box.
 void ShowError(int number);
+// Reports an output that did not reach the disk whole (the old file, if any, is unchanged):
+// message 17 for a full disk (DOS error 39), else message 18.
+void ShowWriteError(uint16_t dos_error);
 
 void ClearLineQueue();  // empties the line queue, releasing its lines
 // Appends a line, cut at 80 characters, while more than 200 bytes are free. The first time memory

@@ -11,6 +11,7 @@
 #include "shell/config.h"
 #include "ui/draw.h"
 #include "ui/keyboard.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -54,7 +55,21 @@ void Sound(unsigned hz, unsigned ms) {
   ConsoleToneOff();
 }
 
-char Upper(uint8_t k) { return k >= 'a' && k <= 'z' ? static_cast<char>(k - 32) : static_cast<char>(k); }
+// The yes/no questions: a click, then keys upper-cased, each after a click, until J or N or,
+// unless strict, Enter (= J) or Esc (= N); the answer goes into the answer key.
+void ReadYesNo(bool strict) {
+  Click();
+  for (;;) {
+    Click();
+    char k = static_cast<char>(AsciiUpper(GetKeyCode()));
+    if (!strict && k == key::kEnter) k = 'J';
+    if (!strict && k == key::kEsc) k = 'N';
+    if (k == 'J' || k == 'N') {
+      shell.answer_key = k;
+      return;
+    }
+  }
+}
 
 }  // namespace
 
@@ -78,27 +93,8 @@ void ErrorTone() {
     backend->ring_bell();
 }
 
-void AskYesNo() {
-  Click();
-  char k;
-  do {
-    Click();
-    k = Upper(GetKeyCode());
-  } while (k != 'J' && k != 'N' && k != key::kEnter && k != key::kEsc);
-  if (k == key::kEsc) k = 'N';
-  if (k == key::kEnter) k = 'J';
-  shell.answer_key = k;
-}
-
-void AskStrictYesNo() {
-  Click();
-  char k;
-  do {
-    Click();
-    k = Upper(GetKeyCode());
-  } while (k != 'J' && k != 'N');
-  shell.answer_key = k;
-}
+void AskYesNo() { ReadYesNo(false); }
+void AskStrictYesNo() { ReadYesNo(true); }
 
 void DrawBackground() {
   ConsoleSetArea(1, 1, kScreenCols, kScreenRows);

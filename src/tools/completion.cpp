@@ -1,6 +1,7 @@
 #include "tools/completion.h"
 
 #include <string>
+#include <vector>
 
 #include "bible/books.h"
 #include "bible/verserange.h"
@@ -11,8 +12,9 @@
 #include "shell/config.h"
 #include "shell/dialog.h"
 #include "shell/screen.h"
+#include "tools/outputcheck.h"
+#include "tools/tooldialog.h"
 #include "tools/toolfields.h"
-#include "ui/draw.h"
 #include "ui/keyboard.h"
 #include "ui/lineinput.h"
 #include "ui/text.h"
@@ -20,12 +22,9 @@
 namespace {
 
 // The dialog window (10,10)-(70,19); its text goes to columns 12..69, rows 11..18.
-constexpr int kX1 = 10, kY1 = 10, kX2 = 70, kY2 = 19;
-constexpr int kTextX1 = 12, kTextY1 = 11, kTextX2 = 69, kTextY2 = 18;
+constexpr ToolWindow kWindow = {10, 10, 70, 19, 12, 11, 69, 18};
 
 constexpr std::string_view kAbbreviationFile = "KELM4.ABK";
-
-bool Cancelled() { return keyboard.last_key_code == key::kEsc; }
 
 void DefaultExtension(std::string& name) {
   if (name.find('.') == std::string::npos) name += ".TXT";
@@ -73,13 +72,12 @@ void CompleteReference(std::string_view line) {
   CopyVerseRange(book, range, file);
 }
 
-// Creating the target empties it before the first line is read: it must be neither the source
-// nor one of the books the passages come from.
-bool TargetIsRead(std::string_view source, std::string_view target) {
-  if (DosSameFile(source, target)) return true;
-  for (const BookRow& row : kBookTable)
-    if (DosSameFile(BookFilePath(row.file_name), target)) return true;
-  return false;
+// The target replaces its file when it is complete: it must be neither the source nor one of
+// the books the passages come from, nor KELM4.ABK or another data file of the program.
+bool TargetIsRead(const std::string& source, std::string_view target) {
+  std::vector<std::string> reads = {source};
+  for (const BookRow& row : kBookTable) reads.push_back(BookFilePath(row.file_name));
+  return OutputIsRead(target, reads);
 }
 
 }  // namespace
@@ -106,24 +104,15 @@ std::string_view LookUpAbbreviation(std::string_view abbreviation) {
 }
 
 void CompleteText() {
-  dialogs.memory_full_flag = false;
-  ShowFooter("Bitte zu ergänzende ASCII-Datei angeben. [ESC] Abbruch"_cp);
-  if (!OpenShadowWindow(WindowColour(), kX1, kY1, kX2, kY2)) return;
-  ConsoleSetArea(kTextX1, kTextY1, kTextX2, kTextY2);
-  SetTextAttr(BrightWindowColour());
-  ConsoleWrite("TEXTDATEI MIT BIBELSTELLEN ERGÄNZEN"_cp);
-  ConsoleWriteLn();
-  ConsoleWriteLn();
-  SetTextAttr(WindowColour());
+  if (!OpenToolDialog(kWindow, "Bitte zu ergänzende ASCII-Datei angeben. [ESC] Abbruch"_cp,
+                      "TEXTDATEI MIT BIBELSTELLEN ERGÄNZEN"_cp))
+    return;
   // The source, ".TXT" when it has no extension.
   std::string& source_name = tool_fields.source_name;
   ConsoleWrite("Bitte Quelldatei angeben: ");
   Click();
   EditLine(source_name, kCompletionNameWidth);
-  if (source_name.empty() || Cancelled()) {
-    CloseShadowWindow();
-    return;
-  }
+  if (ToolCancelled(source_name.empty())) return;
   DefaultExtension(source_name);
   TextFile source;
   if (TextOpen(source, source_name, FileMode::read) != 0) {
@@ -136,9 +125,8 @@ void CompleteText() {
   ConsoleWrite("Bitte Zieldatei angeben:  ");
   Click();
   EditLine(target_name, kCompletionNameWidth);
-  if (target_name.empty() || Cancelled()) {
+  if (ToolCancelled(target_name.empty())) {
     TextClose(source);
-    CloseShadowWindow();
     return;
   }
   DefaultExtension(target_name);
@@ -165,9 +153,9 @@ void CompleteText() {
     else
       CompleteReference(line);
   }
-  if (WriteLineQueue(target) != 0) {
+  if (const uint16_t failed = WriteLineQueue(target); failed != 0) {
     TextClose(source);
-    ShowError(err::kCannotOpen);  // the target did not reach the disk whole
+    ShowWriteError(failed);  // the target did not reach the disk whole
     return;
   }
   ConsoleWrite("Datei " + target_name + " erstellt. " + std::string("Bitte Taste drücken."_cp));

@@ -414,3 +414,32 @@ void RunConcordance(const SearchRequest& request, SearchScope& scope, TextFile& 
   concordance.book_bytes.reset();
   concordance.verse_starts = {};
 }
+
+std::vector<std::string> FilesOfScope(SearchScope& scope) {
+  std::vector<std::string> files;
+  auto group = [&](const BookGroup& g) {
+    for (int n = g.first; n <= g.last; ++n) files.push_back(BookFilePath(kBookTable[static_cast<std::size_t>(n - 1)].file_name));
+  };
+  switch (scope.scope) {
+    case Scope::book: files.push_back(BookFilePath(config.book_file)); break;
+    case Scope::whole_bible: group(kWholeBible); break;
+    case Scope::old_testament: group(kOldTestament); break;
+    case Scope::new_testament: group(kNewTestament); break;
+    case Scope::gospels: group(kGospels); break;
+    case Scope::pick_file: {
+      files.push_back(book_choice.pick_name + ".PIK");
+      std::string line;
+      while (TextReadLine(scope.pick_file, line, kPickLineWidth))
+        if (!line.empty()) files.push_back(BookFilePath(line));
+      TextSeek(scope.pick_file, 0);
+      break;
+    }
+    case Scope::pick_list:
+      for (int i = 0; i < book_choice.pick_count; ++i)
+        if (book_choice.pick_list[i] != nullptr) files.push_back(BookFilePath(TextOf(book_choice.pick_list[i])));
+      break;
+    case Scope::cancelled:
+      break;
+  }
+  return files;
+}

@@ -90,3 +90,6 @@ void SearchBook(std::string_view book_file, const SearchRequest& request, TextFi
 // abort flag are left in the run record. The pick list of scope P is released and the pick-list
 // file of scope D closed, however the run ends.
 void RunConcordance(const SearchRequest& request, SearchScope& scope, TextFile& list);
+// The DOS paths of every file a run over the scope reads: its books, and for scope D the .PIK
+// file itself and the books its lines name (the file is read again from its start afterwards).
+std::vector<std::string> FilesOfScope(SearchScope& scope);

@@ -6,7 +6,6 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
-#include "platform/input.h"
 #include "platform/video.h"
 #include "shell/config.h"
 #include "shell/dialog.h"
@@ -14,7 +13,9 @@
 #include "ui/draw.h"
 #include "ui/keyboard.h"
 #include "ui/lineinput.h"
+#include "ui/text.h"
 #include "tools/concordance.h"
+#include "tools/outputcheck.h"
 #include "tools/printing.h"
 #include "tools/toolfields.h"
 
@@ -38,11 +39,6 @@ constexpr std::string_view kResultFrame[] = {
 };
 static_assert(std::size(kResultFrame) == 5 && kResultFrame[0].size() == 51 && kResultFrame[4].size() == 51);
 constexpr int kFrameX = 1, kFrameY = 7, kAfterRunX = 1, kAfterRunY = 12;
-
-uint8_t Upper(uint8_t k) { return k >= 'a' && k <= 'z' ? static_cast<uint8_t>(k - 32) : k; }
-
-// A key read straight from the keyboard (no mouse, no key macro queue): its character.
-uint8_t ReadKeyStraight() { return static_cast<uint8_t>(BiosReadKey() & 0xFF); }
 
 // A scope that holds something the dialog must give back when it ends without a search.
 void ReleaseScope(SearchScope& scope) {
@@ -78,7 +74,7 @@ void OfferSearchList() {
   ConsoleWrite("Ausgabe der Suchliste an [D]rucker [F]ile [B]ildschirm ?");
   Click();
   Click();
-  switch (Upper(ReadKeyStraight())) {
+  switch (AsciiUpper(ReadKeyStraight())) {
     case 'D':
       PrintFile(kSearchList);
       break;
@@ -126,7 +122,7 @@ void ConcordanceDialog() {
   SetTextAttr(WindowColour());
   ConsoleWrite("[U]nd [O]der [<┘]=Weiter: "_cp);
   Click();
-  const uint8_t k = Upper(GetKeyCode());
+  const uint8_t k = AsciiUpper(GetKeyCode());
   if (k == searchop::kAnd || k == searchop::kOr) {
     request.op = static_cast<char>(k);
     ConsoleWriteChar(k);
@@ -147,6 +143,13 @@ void ConcordanceDialog() {
   ConsoleWriteLn();
   request.ignore_case = shell.answer_key == 'J';
 
+  // The search list must not replace a file the search reads (a book or the .PIK file reached
+  // through a link, say), nor a data file of the program.
+  if (OutputIsRead(kSearchList, FilesOfScope(scope))) {
+    ShowError(err::kSameFile);
+    ReleaseScope(scope);
+    return;
+  }
   TextFile list;
   if (TextOpen(list, kSearchList, FileMode::create) != 0) {
     ShowError(err::kCannotOpen);
@@ -162,11 +165,12 @@ void ConcordanceDialog() {
   RunConcordance(request, scope, list);
   SetTextAttr(WindowColour());
   written = WriteSearchListTrailer(list, concordance.hit_count) && written;
-  written = TextClose(list) == 0 && written && !concordance.write_failed;
+  written = written && !concordance.write_failed;
+  const uint16_t closed = TextClose(list);
   ConsoleGotoXY(kAfterRunX, kAfterRunY);
 
-  if (!written) {  // the disk is full, for example: the search list is incomplete
-    ShowError(err::kCannotOpen);
+  if (closed != 0 || !written) {  // the disk is full, for example: the old search list stays
+    ShowWriteError(closed != 0 ? closed : doserr::kWriteFault);
     return;
   }
   if (concordance.abort) return CloseAllShadowWindows();

@@ -11,20 +11,17 @@
 #include "shell/config.h"
 #include "shell/dialog.h"
 #include "shell/screen.h"
+#include "tools/outputcheck.h"
+#include "tools/tooldialog.h"
 #include "tools/toolfields.h"
-#include "ui/draw.h"
-#include "ui/keyboard.h"
 #include "ui/lineinput.h"
 #include "ui/text.h"
 
 namespace {
 
 // The dialog window (20,8)-(60,20); its text goes to columns 22..59, rows 10..18.
-constexpr int kX1 = 20, kY1 = 8, kX2 = 60, kY2 = 20;
-constexpr int kTextX1 = 22, kTextY1 = 10, kTextX2 = 59, kTextY2 = 18;
+constexpr ToolWindow kWindow = {20, 8, 60, 20, 22, 10, 59, 18};
 constexpr int kNumberColumn = 19;  // where the four number fields start
-
-bool Cancelled() { return keyboard.last_key_code == key::kEsc; }
 
 // The prompt, then the number in its field at column 19 of the given row.
 void AskNumber(std::string_view prompt, int row, int16_t& value) {
@@ -38,42 +35,24 @@ void AskNumber(std::string_view prompt, int row, int16_t& value) {
 }  // namespace
 
 void ExtractPassage() {
-  dialogs.memory_full_flag = false;
-  ShowFooter("Kapitel und Versangaben dem Buch entsprechend eingeben, [ESC] Abbruch");
-  if (!OpenShadowWindow(WindowColour(), kX1, kY1, kX2, kY2)) return;
-  ConsoleSetArea(kTextX1, kTextY1, kTextX2, kTextY2);
-  SetTextAttr(BrightWindowColour());
-  ConsoleWrite("TEXTAUSSCHNITT ERSTELLEN");
-  ConsoleWriteLn();
-  ConsoleWriteLn();
-  SetTextAttr(WindowColour());
+  if (!OpenToolDialog(kWindow, "Kapitel und Versangaben dem Buch entsprechend eingeben, [ESC] Abbruch",
+                      "TEXTAUSSCHNITT ERSTELLEN"))
+    return;
   int16_t start_chapter = 0, start_verse = 0, end_chapter = 0, end_verse = 0;
   // Start and end; an end before the start is refused.
   AskNumber("Anfangskapitel: ", 3, start_chapter);
-  if (start_chapter == 0 || Cancelled()) {
-    CloseShadowWindow();
-    return;
-  }
+  if (ToolCancelled(start_chapter == 0)) return;
   AskNumber("Anfangsvers: ", 4, start_verse);
-  if (start_verse == 0 || Cancelled()) {
-    CloseShadowWindow();
-    return;
-  }
+  if (ToolCancelled(start_verse == 0)) return;
   AskNumber("Endkapitel: ", 5, end_chapter);
-  if (Cancelled()) {
-    CloseShadowWindow();
-    return;
-  }
+  if (ToolCancelled()) return;
   if (end_chapter == 0) end_chapter = start_chapter;
   if (end_chapter < start_chapter) {
     ShowError(err::kWrongInput);
     return;
   }
   AskNumber("Endvers:  ", 6, end_verse);
-  if (Cancelled()) {
-    CloseShadowWindow();
-    return;
-  }
+  if (ToolCancelled()) return;
   if (end_verse == 0) end_verse = start_verse;
   if (start_chapter == end_chapter && end_verse < start_verse) {
     ShowError(err::kWrongInput);
@@ -84,21 +63,18 @@ void ExtractPassage() {
   ConsoleWrite("Datei: ");
   Click();
   EditLine(name, kExtractNameWidth);
-  if (name.empty() || Cancelled()) {
-    CloseShadowWindow();
-    return;
-  }
+  if (ToolCancelled(name.empty())) return;
   if (name.find('.') == std::string::npos) name += ".TXT";
   UpperCaseText(name);
   const bool append = name == kCollectingFile;
-  // The output must not be the book it is cut from: creating it would empty the book.
+  // The output must not be the book it is cut from, nor a data file of the program.
   const std::string book_path = BookFilePath(config.book_file);
   TextFile book;
   if (TextOpen(book, book_path, FileMode::read) != 0) {
     ShowError(err::kFileNotFound);
     return;
   }
-  if (DosSameFile(book_path, name)) {
+  if (OutputIsRead(name, {&book_path, 1})) {
     TextClose(book);
     ShowError(err::kSameFile);
     return;
@@ -120,8 +96,8 @@ void ExtractPassage() {
   ConsoleWriteLn("Ausschnitt wird erstellt...");
   ClearLineQueue();
   CopyVerseRange(config.book_file, range, book);
-  if (WriteLineQueue(out) != 0) {
-    ShowError(err::kCannotOpen);  // the extract did not reach the disk whole
+  if (const uint16_t failed = WriteLineQueue(out); failed != 0) {
+    ShowWriteError(failed);  // the extract did not reach the disk whole: SD.TXT is as it was
     return;
   }
   CloseShadowWindow();

@@ -4,7 +4,6 @@
 
 #include "platform/console.h"
 #include "platform/cp437.h"
-#include "platform/input.h"
 #include "platform/printer.h"
 #include "shell/config.h"
 #include "shell/dialog.h"
@@ -12,6 +11,7 @@
 #include "ui/draw.h"
 #include "ui/keyboard.h"
 #include "ui/lineinput.h"
+#include "ui/text.h"
 
 Printing printing;
 
@@ -24,11 +24,6 @@ constexpr int kPromptX = 1, kPromptY = 8;
 
 constexpr std::string_view kPagePrompt = "Bitte Taste drücken. [ESC] Abbruch"_cp;
 static_assert(kPagePrompt.size() == 34);
-
-// A key read straight from the keyboard (no mouse, no key macro queue): its character.
-uint8_t ReadKeyStraight() { return static_cast<uint8_t>(BiosReadKey() & 0xFF); }
-
-uint8_t Upper(uint8_t k) { return k >= 'a' && k <= 'z' ? static_cast<uint8_t>(k - 32) : k; }
 
 bool AtLineEndOrFileEnd(TextFile& f) {
   const int next = TextPeekChar(f);
@@ -69,7 +64,7 @@ void PrintFile(std::string_view file_name) {
   ConsoleWriteLn();
   SetTextAttr(WindowColour());
   ConsoleWrite("[E]ndlos [Z]eilenweise   [ESC] Abbruch");
-  const uint8_t mode = Upper(GetKeyCode());
+  const uint8_t mode = AsciiUpper(GetKeyCode());
   ConsoleWriteLn();
   if (mode != 'E' && mode != 'Z') {
     CloseShadowWindow();

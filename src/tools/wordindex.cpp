@@ -17,6 +17,8 @@
 #include "shell/config.h"
 #include "shell/dialog.h"
 #include "shell/screen.h"
+#include "tools/outputcheck.h"
+#include "tools/tooldialog.h"
 #include "tools/toolfields.h"
 #include "ui/draw.h"
 #include "ui/keyboard.h"
@@ -114,9 +116,8 @@ constexpr std::string_view kDashLine =
     "------------------------------------------------------------";
 static_assert(kDashLine.size() == 60);
 
-// Where the dialog's text goes: inside the frame of (10,8)-(70,22), one column in.
-constexpr int kX1 = 10, kY1 = 8, kX2 = 70, kY2 = 22;
-constexpr int kTextX1 = 12, kTextY1 = 9, kTextX2 = 69, kTextY2 = 21;
+// The dialog window (10,8)-(70,22); its text goes inside the frame, one column in.
+constexpr ToolWindow kWindow = {10, 8, 70, 22, 12, 9, 69, 21};
 
 // Writes the entries within the limit; false when a write failed.
 bool WriteEntries(TextFile& out, int16_t limit, bool show_counts) {
@@ -406,13 +407,8 @@ void MakeWordIndex() {
     ShowError(err::kMemoryTooSmall);
     return;
   }
-  ShowFooter("Bitte Optionen für die Wortliste eingeben"_cp);
-  if (!OpenShadowWindow(WindowColour(), kX1, kY1, kX2, kY2)) return;
-  ConsoleSetArea(kTextX1, kTextY1, kTextX2, kTextY2);
-  SetTextAttr(BrightWindowColour());
-  ConsoleWriteLn("Anfertigung einer Wortliste");
-  SetTextAttr(WindowColour());
-  ConsoleWriteLn();
+  if (!OpenToolDialog(kWindow, "Bitte Optionen für die Wortliste eingeben"_cp, "Anfertigung einer Wortliste"))
+    return;
   // The source; Enter alone takes the current book.
   ConsoleWrite("Datei [<┘]=Buch: "_cp);
   std::string source_name;
@@ -422,10 +418,7 @@ void MakeWordIndex() {
     source_name = BookFilePath(config.book_file);
     ConsoleWrite(source_name);
   }
-  if (keyboard.last_key_code == key::kEsc) {
-    CloseShadowWindow();
-    return;
-  }
+  if (ToolCancelled()) return;
   ConsoleWriteLn();
   TextFile source;
   if (TextOpen(source, source_name, FileMode::read) != 0) {
@@ -435,9 +428,8 @@ void MakeWordIndex() {
   // Whether case matters; Esc ends the dialog.
   ConsoleWrite("Groß/Kleischreibung egal (J/N)? [ESC] Abbruch "_cp);
   AskYesNo();
-  if (keyboard.last_key_code == key::kEsc) {
+  if (ToolCancelled()) {
     TextClose(source);
-    CloseShadowWindow();
     return;
   }
   ConsoleWriteChar(static_cast<uint8_t>(shell.answer_key));
@@ -473,8 +465,8 @@ void MakeWordIndex() {
   ConsoleWrite("Bitte geben Sie die Ausgabedatei an: ");
   Click();
   AskFileName(tool_fields.output_file_name, "INDEX.TXT", kIndexOutputWidth);
-  // Creating the output must not empty the file the words came from.
-  if (DosSameFile(source_name, tool_fields.output_file_name)) {
+  // The output must not replace the file the words came from, nor a data file of the program.
+  if (OutputIsRead(tool_fields.output_file_name, {&source_name, 1})) {
     Abandon(source, err::kSameFile);
     return;
   }
@@ -504,8 +496,10 @@ void MakeWordIndex() {
   }
   // The entries in order; a failed write is reported, not "erstellt".
   const bool written = WriteEntries(out, limit, show_counts);
-  if (TextClose(out) != 0 || !written) {
-    Abandon(source, err::kCannotOpen);
+  if (const uint16_t closed = TextClose(out); closed != 0 || !written) {
+    TextClose(source);
+    ReleaseWordTree();
+    ShowWriteError(closed != 0 ? closed : doserr::kWriteFault);
     return;
   }
   ConsoleWrite("Index erstellt. Bitte Taste drücken."_cp);

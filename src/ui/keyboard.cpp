@@ -101,3 +101,5 @@ uint16_t ReadRawKey() {
   if ((k & 0xFF) != 0) return k & 0xFF;
   return k & 0xFF00;
 }
+
+uint8_t ReadKeyStraight() { return static_cast<uint8_t>(BiosReadKey() & 0xFF); }

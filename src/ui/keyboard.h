@@ -33,3 +33,5 @@ void InitKeyboard();        // mouse detection, empty key macro queue
 uint8_t GetKeyCode();       // the next key code; sets last key code and function-key letter
 uint16_t ReadRawKey();      // the next raw key value from the mouse or the keyboard
 uint8_t TranslateRawKey(uint16_t raw);  // the key code of a raw value (may fill the macro queue)
+// A key read straight from the keyboard (no mouse, no key macro queue): its character.
+uint8_t ReadKeyStraight();

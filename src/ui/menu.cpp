@@ -3,6 +3,7 @@
 #include "platform/console.h"
 #include "ui/draw.h"
 #include "ui/keyboard.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -10,8 +11,6 @@ struct Layout {
   int x, y, w;  // position of the first entry and the column width
   int r, c;     // rows per column, columns
 };
-
-uint8_t Upper(uint8_t ch) { return ch >= 'a' && ch <= 'z' ? static_cast<uint8_t>(ch - 32) : ch; }
 
 void DrawEntry(const Layout& l, std::string_view text, int i, uint8_t attr, bool hot) {
   ConsoleGotoXY(l.x + ((i - 1) / l.r) * l.w, l.y + (i - 1) % l.r);
@@ -123,16 +122,16 @@ void MenuChoice(int x, int y, int w, int columns, const std::string_view* entrie
           break;
         default:
           if (k > 32) {
-            const uint8_t want = Upper(k);
+            const uint8_t want = AsciiUpper(k);
             for (int step = 1; step < n; ++step) {
               const int i = (ch - 1 + step) % n + 1;
-              if (!entries[i - 1].empty() && Upper(static_cast<uint8_t>(entries[i - 1][0])) == want) {
+              if (!entries[i - 1].empty() && AsciiUpper(static_cast<uint8_t>(entries[i - 1][0])) == want) {
                 ch = i;
                 break;
               }
             }
             if (hot_letters && !entries[ch - 1].empty() &&
-                Upper(static_cast<uint8_t>(entries[ch - 1][0])) == want)
+                AsciiUpper(static_cast<uint8_t>(entries[ch - 1][0])) == want)
               done = true;
           }
           break;

@@ -328,17 +328,18 @@ TEST_F(EditFileTest, AFailedSaveLeavesTheFileAndMayBeTriedAgain) {
   }
   EXPECT_EQ(Get("TEXTE/BRIEF.TXT"), text);
 
-  {  // the directory may not be written: the second try succeeds once it may
+  {  // the directory takes no new file: the second try succeeds once it does
     fs::permissions(root_, fs::perms::all);
-    fs::permissions(root_ / "TEXTE", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const fs::path dir = root_ / "TEXTE";
+    ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
     AsOrdinaryUser user;
     Run("TEXTE\\BRIEF.TXT", editmode::kPath,
         {Keys("neu" + kEsc), Expect(2, "Speichern ? (J/N)", "j"),
          [&] {
            EXPECT_EQ(RowText(2), not_writable);
            EXPECT_EQ(Get("TEXTE/BRIEF.TXT"), text);
-           fs::permissions(root_ / "TEXTE", fs::perms::all);
+           EXPECT_EQ(chmod(dir.c_str(), 0755), 0);
            QueueText("j");
          }});
   }

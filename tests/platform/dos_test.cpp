@@ -226,6 +226,33 @@ TEST_F(DosWorldTest, SameFileThroughAnySpellingPathOrLink) {
   for (const auto& c : cases) EXPECT_EQ(DosSameFile(c.a, c.b), c.same) << c.a << " " << c.b;
 }
 
+// DOS cuts a name to 8.3 before it looks it up, so an over-long spelling names the existing file
+// for reading, for creating and for the same-file test alike.
+TEST_F(DosWorldTest, OverLongNamesAreTheFileDosCutsThemTo) {
+  Touch(c_ / "Texte" / "TEXT1234.TXT", "t");
+  Touch(c_ / "PROGRAMM" / "X.TXT");
+  const struct {
+    const char* existing;
+    const char* over_long;
+    const char* host;
+  } cases[] = {
+      {"C:\\BIBEL\\1MOSE.TXT", "C:\\BIBEL\\1MOSE.TXTX", "c/bibel/1mose.txt"},
+      {"C:\\TEXTE\\TEXT1234.TXT", "C:\\TEXTE\\TEXT12345.TXT", "c/Texte/TEXT1234.TXT"},
+      {"C:\\TEXTE\\TEXT1234.TXT", "C:\\texte\\text12345.txtneu", "c/Texte/TEXT1234.TXT"},
+      {"C:\\PROGRAMM\\X.TXT", "C:\\PROGRAMMDATEN\\X.TXT", "c/PROGRAMM/X.TXT"},  // directories too
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(DosSameFile(c.existing, c.over_long)) << c.over_long;
+    EXPECT_TRUE(DosSameFile(c.over_long, c.existing)) << c.over_long;
+    EXPECT_EQ(Resolve(c.over_long), c.host);
+    EXPECT_EQ(Resolve(c.over_long, PathUse::create), c.host);
+  }
+  // A long host name is still found by its own name, and a new over-long name is created cut.
+  EXPECT_EQ(Resolve("C:\\TEXTE\\Offenbarung des Johannes.txt"), "c/Texte/Offenbarung des Johannes.txt");
+  EXPECT_EQ(Resolve("C:\\TEXTE\\NEUERTEXT9.TXTX", PathUse::create), "c/Texte/NEUERTEX.TXT");
+  EXPECT_FALSE(DosSameFile("C:\\TEXTE\\NEUERTEX.TXT", "C:\\TEXTE\\NEUERTEXT9.TXTX"));
+}
+
 TEST_F(DosWorldTest, FindFirstAndNext) {
   // Directories on request, hidden files only on request, "." and ".." first in a subdirectory.
   const std::vector<std::string> listing = {".", "..", "OFFENB~1.TXT", "README.TXT", "README~1.TXT",

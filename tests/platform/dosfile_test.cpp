@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -169,24 +170,109 @@ TEST_F(TextFileTest, CreateAppendAndWhatCannotBeOpened) {
   TextClose(f);
 }
 
-TEST_F(TextFileTest, FailedWriteIsReportedByTheClose) {
-  // A file size limit makes the host refuse the write in the middle of the file.
-  struct rlimit old_limit;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 1000;
-  void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+// While it lives, no file grows past `bytes`: the host refuses the write as on a full disk.
+struct FileSizeLimit {
+  explicit FileSizeLimit(rlim_t bytes) {
+    old_handler = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, old_handler);
+  }
+  struct rlimit old {};
+  void (*old_handler)(int) = nullptr;
+};
+
+// An output takes effect only whole: a failed, abandoned or forgotten one leaves the old file as
+// it was, byte for byte, and no temporary file behind; an append is cut back to its old size.
+TEST_F(TextFileTest, OutputsTakeEffectOnlyWhole) {
+  const std::string old_text = "alt\r\n";
+  const std::string old_sd = "Auszug 1\r\n\x1a";
+  enum class End { failed_write, abandoned, forgotten, all_abandoned };
+  for (const End end : {End::failed_write, End::abandoned, End::forgotten, End::all_abandoned}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    Write("ALT.TXT", old_text);
+    Write("SD.TXT", old_sd);
+    {
+      std::unique_ptr<FileSizeLimit> limit;
+      if (end == End::failed_write) limit = std::make_unique<FileSizeLimit>(1000);
+      TextFile created, appended;
+      ASSERT_EQ(TextOpen(created, "alt.txt", FileMode::create), 0);
+      ASSERT_EQ(TextOpen(appended, "SD.TXT", FileMode::append), 0);
+      bool all_written = true;
+      for (int i = 0; i < 10000; ++i) {
+        all_written = TextWriteLine(created, "0123456789") && all_written;
+        all_written = TextWriteLine(appended, "0123456789") && all_written;
+      }
+      EXPECT_EQ(Host("ALT.TXT"), old_text);  // nothing shows before the close
+      switch (end) {
+        case End::failed_write:
+          EXPECT_FALSE(all_written);
+          EXPECT_EQ(TextClose(created), doserr::kDiskFull);
+          EXPECT_EQ(DosLastError(), doserr::kDiskFull);
+          EXPECT_EQ(TextClose(appended), doserr::kDiskFull);
+          break;
+        case End::abandoned:
+          TextAbandon(created);
+          TextAbandon(appended);
+          EXPECT_EQ(created.fd, -1);
+          break;
+        case End::forgotten:
+          break;
+        case End::all_abandoned:  // what a fatal signal does
+          TextAbandonAllOutputs();
+          break;
+      }
+    }
+    EXPECT_EQ(Host("ALT.TXT"), old_text);
+    EXPECT_EQ(Host("SD.TXT"), old_sd);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 2);
+  }
+}
+
+TEST_F(TextFileTest, ReplacedFileKeepsItsPermissionsAndItsLinks) {
+  fs::create_directory(dir_ / "BIBEL");
+  Write("BIBEL/BUCH.TXT", "alt\r\n");
+  chmod((dir_ / "BIBEL" / "BUCH.TXT").c_str(), 0640);
+  fs::create_symlink("BIBEL/BUCH.TXT", dir_ / "LINK.TXT");
   TextFile f;
-  ASSERT_EQ(TextOpen(f, "VOLL.TXT", FileMode::create), 0);
-  bool all_written = true;
-  for (int i = 0; i < 10000; ++i) all_written = TextWriteLine(f, "0123456789") && all_written;
-  const uint16_t closed = TextClose(f);
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  signal(SIGXFSZ, old_handler);
-  EXPECT_FALSE(all_written);
-  EXPECT_EQ(closed, doserr::kWriteFault);
-  EXPECT_EQ(DosLastError(), doserr::kWriteFault);
+  ASSERT_EQ(TextOpen(f, "LINK.TXT", FileMode::create), 0);
+  TextWriteLine(f, "neu");
+  ASSERT_EQ(TextClose(f), 0);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "LINK.TXT"));  // written through the link, which stays
+  EXPECT_EQ(Host("BIBEL/BUCH.TXT"), "neu\r\n");
+  struct stat st = {};
+  ASSERT_EQ(stat((dir_ / "BIBEL" / "BUCH.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  // A new file gets the permissions the user's mask allows.
+  const mode_t mask = umask(022);
+  ASSERT_EQ(TextOpen(f, "NEU.TXT", FileMode::create), 0);
+  ASSERT_EQ(TextClose(f), 0);
+  umask(mask);
+  ASSERT_EQ(stat((dir_ / "NEU.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  // A directory that takes no new file: the output cannot be opened and the old file stays.
+  chmod((dir_ / "BIBEL").c_str(), 0555);
+  if (geteuid() != 0) {
+    EXPECT_EQ(TextOpen(f, "BIBEL\\BUCH.TXT", FileMode::create), doserr::kAccessDenied);
+  }
+  chmod((dir_ / "BIBEL").c_str(), 0755);
+  EXPECT_EQ(Host("BIBEL/BUCH.TXT"), "neu\r\n");
+}
+
+TEST_F(TextFileTest, OpenOutputsAreBounded) {
+  std::vector<TextFile> files(17);
+  for (std::size_t i = 0; i < 16; ++i) ASSERT_EQ(TextOpen(files[i], "F" + std::to_string(i), FileMode::create), 0);
+  EXPECT_EQ(TextOpen(files[16], "F16", FileMode::create), doserr::kTooManyFiles);
+  EXPECT_EQ(TextClose(files[3]), 0);
+  EXPECT_EQ(TextOpen(files[16], "F16", FileMode::create), 0);
+  files.clear();  // the rest never takes effect
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
+  EXPECT_TRUE(fs::exists(dir_ / "F3"));
 }
 
 TEST_F(TextFileTest, BytesRawAndByteByByteAndSeeksAcrossBlocks) {

@@ -228,7 +228,9 @@ TEST_F(DialogTest, ShowErrorTexts) {
       {14, ""},
       {15, "Fehler: Datei kann nicht geöffnet werden oder ist schon vorhanden!"_cp},
       {16, "Fehler: Ziel und Quelle sind dieselbe Datei!"_cp},
-      {17, ""},
+      {17, "Fehler: Datenträger voll! Datei nicht gespeichert."_cp},
+      {18, "Fehler: Schreibfehler! Datei nicht gespeichert."_cp},
+      {19, ""},
       {-1, ""},
   };
   for (const ErrorCase& c : cases) {

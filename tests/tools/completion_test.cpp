@@ -48,6 +48,13 @@ TEST_F(CompletionTest, WithoutReferenceLinesTheTargetIsTheSourceCutTo80) {
   EXPECT_EQ(Get("TEXTE/PLAIN.OUT"), Data("plain.golden"));
 }
 
+TEST_F(CompletionTest, MemoryRunShortInAnEarlierToolDoesNotCutTheTarget) {
+  dialogs.memory_full_flag = true;  // left so by the tool before: its queued lines were dropped
+  Put("TEXTE/PLAIN.TXT", Data("PLAIN.TXT"));
+  Run(CompleteText, {Type("plain.txt\rplain.out\r"), Finish({"Datei wird bearbeitet..."})});
+  EXPECT_EQ(Get("TEXTE/PLAIN.OUT"), Data("plain.golden"));
+}
+
 TEST_F(CompletionTest, WithoutAbbreviationFileOnlyFileNamesWork) {
   fs::remove(root_ / "KELM/KELM4.ABK");
   Put("TEXTE/BRIEF.TXT", Data("BRIEF.TXT"));
@@ -92,7 +99,8 @@ TEST_F(CompletionTest, SourceAndTargetNamingOneFileAreRefused) {
   Put("TEXTE/BRIEF.TXT", Data("BRIEF.TXT"));
   fs::create_hard_link(root_ / "TEXTE/BRIEF.TXT", root_ / "TEXTE/ZWEIT.TXT");
   for (const char* target : {"brief", "BRIEF.TXT", "..\\texte\\brief.txt", "C:\\TEXTE\\BRIEF.TXT",
-                             "C:brief.txt", "zweit", "\\bibel\\johann.txt"}) {
+                             "C:brief.txt", "zweit", "\\bibel\\johann.txt", "brief.txtx",
+                             "\\kelm\\kelm4.abk"}) {
     SCOPED_TRACE(target);
     Run(CompleteText, {
         Type("brief\r" + std::string(target) + "\r"),
@@ -104,6 +112,7 @@ TEST_F(CompletionTest, SourceAndTargetNamingOneFileAreRefused) {
     EXPECT_EQ(Get("TEXTE/BRIEF.TXT"), Data("BRIEF.TXT"));
   }
   EXPECT_EQ(Get("BIBEL/JOHANN.TXT"), Data("JOHANN.TXT"));
+  EXPECT_EQ(Get("KELM/KELM4.ABK"), Data("KELM4.ABK"));
 }
 
 TEST_F(CompletionTest, MissingSourceEmptyTargetAndUnwritableTarget) {
@@ -130,14 +139,19 @@ TEST_F(CompletionTest, MissingSourceEmptyTargetAndUnwritableTarget) {
 
 TEST_F(CompletionTest, TargetThatCannotBeWrittenWholeIsReported) {
   Put("TEXTE/BRIEF.TXT", Data("BRIEF.TXT"));
-  DiskFullAfter full(100);
-  Run(CompleteText, {
-      Type("brief\rziel\r"),
-      [] {
-        EXPECT_EQ(MessageBoxText(), U("Fehler: Datei kann nicht geöffnet werden!"));
-        QueueText(" ");
-      },
-  });
+  Put("TEXTE/ZIEL.TXT", "das alte Ziel\r\n");
+  {
+    DiskFullAfter full(100);
+    Run(CompleteText, {
+        Type("brief\rziel\r"),
+        [] {
+          EXPECT_EQ(MessageBoxText(), U("Fehler: Datenträger voll! Datei nicht gespeichert."));
+          QueueText(" ");
+        },
+    });
+  }
+  EXPECT_EQ(Get("TEXTE/ZIEL.TXT"), "das alte Ziel\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "TEXTE"), fs::directory_iterator{}), 2);
 }
 
 TEST_F(CompletionTest, FieldsKeepTheirTextBetweenUses) {

@@ -268,6 +268,7 @@ TEST_F(ConcordanceDialogTest, AnExistingNameKeepsTheSearchListAndSuchDatThatCann
 }
 
 TEST_F(ConcordanceDialogTest, ASearchListTheDiskCannotHoldIsReportedNotOffered) {
+  std::ofstream(dir_ / "SUCH.DAT") << "die alte Liste";
   struct rlimit old_limit;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
   struct rlimit small = old_limit;
@@ -276,12 +277,40 @@ TEST_F(ConcordanceDialogTest, ASearchListTheDiskCannotHoldIsReportedNotOffered) 
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   Run(SearchJesusInTheGospels({
       [] {
-        EXPECT_EQ(Trimmed(21, 4, 77), "Fehler: Datei kann nicht geöffnet werden!"_cp);
+        EXPECT_EQ(Trimmed(21, 4, 77), "Fehler: Datenträger voll! Datei nicht gespeichert."_cp);
         PushKey(' ');
       },
   }));
   setrlimit(RLIMIT_FSIZE, &old_limit);
   signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(SearchList(), "die alte Liste");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 2);  // BIBEL too
+}
+
+// The search list may replace no file the search reads: SUCH.DAT as a link to a book of the
+// scope, or a pick list that names SUCH.DAT itself.
+TEST_F(ConcordanceDialogTest, ASearchListThatTheSearchReadsIsRefused) {
+  const std::string book = ReadAll(dir_ / "BIBEL" / "JOHANN.TXT");
+  fs::create_symlink("BIBEL/JOHANN.TXT", dir_ / "SUCH.DAT");
+  const Step refused = [] {
+    EXPECT_EQ(Trimmed(21, 4, 77), "Fehler: Ziel und Quelle sind dieselbe Datei!");
+    PushKey(' ');
+  };
+  Run(SearchJesusInTheGospels({refused}));
+  EXPECT_EQ(ReadAll(dir_ / "BIBEL" / "JOHANN.TXT"), book);
+
+  fs::remove(dir_ / "SUCH.DAT");
+  std::ofstream(dir_ / "SUCH.DAT") << "die alte Liste";
+  std::ofstream(dir_ / "LISTE.PIK", std::ios::binary) << "MATTH.TXT\r\n..\\such.dat\r\n";
+  Run({
+      [] { PushKey('s'); },  // "starte Pick-Liste"
+      [] { QueueText("liste\r"); },
+      [] { QueueText("Jesus\r"); },
+      [] { PushKey(kEnter); },
+      [] { PushKey('j'); },
+      refused,
+  });
+  EXPECT_EQ(SearchList(), "die alte Liste");
 }
 
 TEST_F(ConcordanceDialogTest, ThePrinterGetsTheSearchList) {

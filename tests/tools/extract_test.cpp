@@ -63,6 +63,12 @@ TEST_F(ExtractTest, RangesIntoTheFile) {
   }
 }
 
+TEST_F(ExtractTest, MemoryRunShortInAnEarlierToolDoesNotCutTheExtract) {
+  dialogs.memory_full_flag = true;  // left so by the tool before: its queued lines were dropped
+  Run(ExtractPassage, {Type(Keys("3", "16", "4", "1", "x"))});
+  EXPECT_EQ(Get("TEXTE/X.TXT"), Data("extract_3_16-4_1.golden"));
+}
+
 TEST_F(ExtractTest, VerseBeforeStartInTheSameChapterIsRefused) {
   Run(ExtractPassage, {
       Type("3\r16\r\r15\r"),
@@ -129,15 +135,26 @@ TEST_F(ExtractTest, MissingBookAndUnwritableOutput) {
   EXPECT_TRUE(fs::is_empty(root_ / "TEXTE"));
 }
 
+// A disk that fills up: the file replaced is as it was, SD.TXT is back to its old size.
 TEST_F(ExtractTest, ExtractThatCannotBeWrittenWholeIsReported) {
-  DiskFullAfter full(100);
-  Run(ExtractPassage, {
-      Type(Keys("3", "16", "4", "1", "x")),
-      [] {
-        EXPECT_EQ(MessageBoxText(), U("Fehler: Datei kann nicht geöffnet werden!"));
-        QueueText(" ");
-      },
-  });
+  for (const char* name : {"X.TXT", "SD.TXT"}) {
+    SCOPED_TRACE(name);
+    const std::string old = std::string(name) + " wie vorher\r\n\x1a";
+    Put("TEXTE/" + std::string(name), old);
+    {
+      DiskFullAfter full(100);
+      Run(ExtractPassage, {
+          Type(Keys("3", "16", "4", "1", name)),
+          [] {
+            EXPECT_EQ(MessageBoxText(), U("Fehler: Datenträger voll! Datei nicht gespeichert."));
+            QueueText(" ");
+          },
+      });
+    }
+    EXPECT_EQ(Get("TEXTE/" + std::string(name)), old);
+    fs::remove(root_ / "TEXTE" / name);
+    EXPECT_TRUE(fs::is_empty(root_ / "TEXTE"));  // and no temporary file is left
+  }
 }
 
 TEST_F(ExtractTest, StartVerseNotInTheBookGivesHeaderOnly) {
@@ -149,11 +166,14 @@ TEST_F(ExtractTest, TheBookItselfIsNeverTheOutput) {
   // Another spelling of the book's path, and the name alone while the Bible directory is current.
   const std::string book = Data("1MOSE.TXT");
   Put("TEXTE/1MOSE.TXT", book);
+  fs::create_symlink("../KELM/KELM4.ABK", root_ / "TEXTE" / "ABK.TXT");
   const struct {
     const char* bible_directory;
     const char* name;
   } cases[] = {{"C:\\BIBEL", "\\bibel\\1mose"},
-               {"C:\\TEXTE", "\x19" "1mose.txt"}};  // Ctrl-Y empties the field the first one filled
+               {"C:\\TEXTE", "\x19" "1mose.txt"},  // Ctrl-Y empties the field the first one filled
+               {"C:\\TEXTE", "\x19" "1mose.txtx"},  // DOS cuts it to 1MOSE.TXT
+               {"C:\\BIBEL", "\x19" "abk.txt"}};  // a data file of the program, through a link
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     config.bible_directory = c.bible_directory;
@@ -167,6 +187,7 @@ TEST_F(ExtractTest, TheBookItselfIsNeverTheOutput) {
   }
   EXPECT_EQ(Get("BIBEL/1MOSE.TXT"), book);
   EXPECT_EQ(Get("TEXTE/1MOSE.TXT"), book);
+  EXPECT_EQ(Get("KELM/KELM4.ABK"), Data("KELM4.ABK"));
 }
 
 }  // namespace

@@ -375,7 +375,8 @@ TEST_F(WordIndexTest, MemoryRunningOutWhileTheTreeGrowsLeavesNoIndex) {
 
 TEST_F(WordIndexTest, OutputNamingTheSourceIsRefused) {
   Put("TEXTE/WORTE.TXT", Data("WORTE.TXT"));
-  for (const char* name : {"WORTE.TXT", "c:worte.txt", ".\\Worte.Txt"}) {
+  fs::create_symlink("../KELM/KELM4.ABK", root_ / "TEXTE" / "ABK.TXT");  // a data file
+  for (const char* name : {"WORTE.TXT", "c:worte.txt", ".\\Worte.Txt", "worte.txtx", "abk.txt"}) {
     SCOPED_TRACE(name);
     Run(MakeWordIndex, {
         Press("worte.txt\r"), Press("n"), Press(std::string(name) + "\r"),
@@ -386,6 +387,7 @@ TEST_F(WordIndexTest, OutputNamingTheSourceIsRefused) {
     });
     EXPECT_EQ(Get("TEXTE/WORTE.TXT"), Data("WORTE.TXT"));
   }
+  EXPECT_EQ(Get("KELM/KELM4.ABK"), Data("KELM4.ABK"));
 }
 
 TEST_F(WordIndexTest, OutputThatCannotBeWrittenIsReported) {
@@ -397,7 +399,9 @@ TEST_F(WordIndexTest, OutputThatCannotBeWrittenIsReported) {
         QueueText(" ");
       },
   });
-  // A disk that fills up while the index is written: the close reports it, not "erstellt".
+  // A disk that fills up while the index is written: the close reports it, not "erstellt", and
+  // the old index stays.
+  Put("TEXTE/INDEX.TXT", "der alte Index\r\n");
   std::unique_ptr<DiskFullAfter> full;
   Run(MakeWordIndex, {
       Press("worte.txt\r"), Press("n"),
@@ -407,10 +411,13 @@ TEST_F(WordIndexTest, OutputThatCannotBeWrittenIsReported) {
       },
       Press("\r"), Press("j"),
       [] {
-        EXPECT_EQ(MessageBoxText(), U("Fehler: Datei kann nicht geöffnet werden!"));
+        EXPECT_EQ(MessageBoxText(), U("Fehler: Datenträger voll! Datei nicht gespeichert."));
         QueueText(" ");
       },
   });
+  full.reset();
+  EXPECT_EQ(Get("TEXTE/INDEX.TXT"), "der alte Index\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "TEXTE"), fs::directory_iterator{}), 2);
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+# Run as `cmake -DSOURCE_DIR=<tree> -P CheckLayers.cmake`: every quoted #include of a file in
+# <tree>/src/<library>/ must name a file of the same library or of one below it (cmake/Layers.cmake);
+# every folder of src/ must be a library of the table. Each offence is one line; the run fails
+# when there is any.
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
+
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=<tree> -P CheckLayers.cmake")
+endif()
+set(src ${SOURCE_DIR}/src)
+set(offences 0)
+
+file(GLOB folders LIST_DIRECTORIES true RELATIVE ${src} ${src}/*)
+foreach(lib IN LISTS folders)
+  if(NOT IS_DIRECTORY ${src}/${lib})
+    continue()
+  endif()
+  if(NOT lib IN_LIST KELM_LAYERS)
+    message("src/${lib}: no library of the layer table in cmake/Layers.cmake")
+    math(EXPR offences "${offences} + 1")
+    continue()
+  endif()
+  kelm_layers_below(${lib} allowed)
+  file(GLOB_RECURSE files RELATIVE ${src} ${src}/${lib}/*.h ${src}/${lib}/*.hpp ${src}/${lib}/*.cpp
+       ${src}/${lib}/*.cc ${src}/${lib}/*.inc)
+  foreach(file IN LISTS files)
+    file(STRINGS ${src}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+    get_filename_component(dir ${file} DIRECTORY)
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" name "${line}")
+      # Beside the including file first, then from src/ (the project's include directory).
+      set(target "")
+      if(EXISTS ${src}/${dir}/${name})
+        cmake_path(SET resolved NORMALIZE ${src}/${dir}/${name})
+        cmake_path(RELATIVE_PATH resolved BASE_DIRECTORY ${src} OUTPUT_VARIABLE rel)
+        if(NOT rel MATCHES "^\\.\\.")
+          string(REGEX REPLACE "/.*" "" target "${rel}")
+        endif()
+      elseif(name MATCHES "^([^/]+)/")
+        set(target ${CMAKE_MATCH_1})
+        if(NOT target IN_LIST KELM_LAYERS AND NOT IS_DIRECTORY ${src}/${target})
+          set(target "")  # not the project's
+        endif()
+      endif()
+      if(target AND NOT target STREQUAL lib AND NOT target IN_LIST allowed)
+        message("src/${file}: includes \"${name}\" of ${target}, which is not below ${lib}")
+        math(EXPR offences "${offences} + 1")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(offences GREATER 0)
+  message(FATAL_ERROR "${offences} offence(s) against the layers of cmake/Layers.cmake")
+endif()
