@@ -255,15 +255,7 @@ void RunEditCommand(EditState& st) {
 }
 
 void EditText(TextLine*& head, int& col, int& row, int32_t& line_no, int width, int height, bool status_line) {
-  EditState st{};
-  st.head = head;
-  st.col = col;
-  st.row = row;
-  st.line_no = line_no;
-  st.width = width;
-  st.height = height;
-  st.status_line = status_line;
-  st.buffer.reserve(kMaxLineLength + 1);
+  EditState st = NewEditState(head, col, row, line_no, width, height, status_line);
   InitView(st);
   do {
     if (st.status_line) ShowPosition(st);

@@ -38,11 +38,20 @@ void Labels(bool on) {
 
 void WriteModeWord() { ConsoleWrite(editor.overwrite_mode ? kOverwriteWord : kInsertWord); }
 
-// A repeatable command sets the repeat key for its duration and clears it when it ends; a line
-// command whose last repaint was abandoned paints the whole area once more.
-void EndRepeat(EditState& st, bool abandoned) {
+// A repeatable movement sets the repeat key for its duration: after the line is stored it takes
+// a step (which tells whether its repaint was abandoned by the same key) and another while that
+// was so and `more` allows; a line command whose last repaint was abandoned paints the whole area
+// once more. Then the new current line is loaded.
+template <class Step, class More>
+void RepeatMove(EditState& st, uint8_t key, Step step, More more) {
+  editor.repeat_key = key;
+  StoreLine(st);
+  bool abandoned;
+  do abandoned = step();
+  while (abandoned && more());
   editor.repeat_key = 0;
   if (abandoned) RedrawFrom(st, 1, TopLine(st));
+  LoadLine(st);
 }
 
 }  // namespace
@@ -181,120 +190,111 @@ void TabRight(EditState& st) {
 
 void LineUp(EditState& st) {
   if (st.current->prev == nullptr) return;
-  editor.repeat_key = key::kCtrlE;
-  StoreLine(st);
   TextLine* top = TopLine(st);
-  bool abandoned;
-  do {
-    abandoned = false;
-    if (st.row == 1) {
-      top = top->prev;
-      abandoned = RedrawFrom(st, 1, top);
-    } else {
-      st.row -= 1;
-    }
-    st.current = st.current->prev;
-    st.line_no -= 1;
-  } while (abandoned && st.current->prev != nullptr);
-  EndRepeat(st, abandoned);
-  LoadLine(st);
+  RepeatMove(
+      st, key::kCtrlE,
+      [&] {
+        bool abandoned = false;
+        if (st.row == 1) {
+          top = top->prev;
+          abandoned = RedrawFrom(st, 1, top);
+        } else {
+          st.row -= 1;
+        }
+        st.current = st.current->prev;
+        st.line_no -= 1;
+        return abandoned;
+      },
+      [&] { return st.current->prev != nullptr; });
 }
 
 void LineDown(EditState& st) {
   if (st.current->next == nullptr) return;
-  editor.repeat_key = key::kCtrlX;
-  StoreLine(st);
   TextLine* top = TopLine(st);
-  bool abandoned;
-  do {
-    abandoned = false;
-    if (st.row == st.last_cursor_row) {
-      abandoned = RedrawFrom(st, st.row, st.current->next);
-      top = top->next;
-      if (!abandoned) abandoned = RedrawFrom(st, 1, top);
-    } else {
-      st.row += 1;
-    }
-    st.current = st.current->next;
-    st.line_no += 1;
-  } while (abandoned && st.current->next != nullptr);
-  EndRepeat(st, abandoned);
-  LoadLine(st);
+  RepeatMove(
+      st, key::kCtrlX,
+      [&] {
+        bool abandoned = false;
+        if (st.row == st.last_cursor_row) {
+          abandoned = RedrawFrom(st, st.row, st.current->next);
+          top = top->next;
+          if (!abandoned) abandoned = RedrawFrom(st, 1, top);
+        } else {
+          st.row += 1;
+        }
+        st.current = st.current->next;
+        st.line_no += 1;
+        return abandoned;
+      },
+      [&] { return st.current->next != nullptr; });
 }
 
 void ScrollUp(EditState& st) {
   if (st.current->next == nullptr) return;
-  editor.repeat_key = editkey::kCtrlZ;
-  StoreLine(st);
   TextLine* top = TopLine(st);
-  bool abandoned;
-  do {
-    if (st.row > 1) {
-      st.row -= 1;
-    } else {
-      st.current = st.current->next;
-      st.line_no += 1;
-    }
-    top = top->next;
-    abandoned = RedrawFrom(st, 1, top);
-  } while (abandoned && st.current->next != nullptr);
-  EndRepeat(st, abandoned);
-  LoadLine(st);
+  RepeatMove(
+      st, editkey::kCtrlZ,
+      [&] {
+        if (st.row > 1) {
+          st.row -= 1;  // the cursor keeps its line
+        } else {
+          st.current = st.current->next;
+          st.line_no += 1;
+        }
+        top = top->next;
+        return RedrawFrom(st, 1, top);
+      },
+      [&] { return st.current->next != nullptr; });
 }
 
 void ScrollDown(EditState& st) {
   TextLine* top = TopLine(st);
   if (top->prev == nullptr) return;
-  editor.repeat_key = editkey::kCtrlW;
-  StoreLine(st);
-  bool abandoned;
-  do {
-    if (st.row < st.last_cursor_row) {
-      st.row += 1;
-    } else {
-      st.current = st.current->prev;
-      st.line_no -= 1;
-    }
-    top = top->prev;
-    abandoned = RedrawFrom(st, 1, top);
-  } while (abandoned && top->prev != nullptr);
-  EndRepeat(st, abandoned);
-  LoadLine(st);
+  RepeatMove(
+      st, editkey::kCtrlW,
+      [&] {
+        if (st.row < st.last_cursor_row) {
+          st.row += 1;
+        } else {
+          st.current = st.current->prev;
+          st.line_no -= 1;
+        }
+        top = top->prev;
+        return RedrawFrom(st, 1, top);
+      },
+      [&] { return top->prev != nullptr; });
 }
 
+// A page is last_cursor_row - 1 lines; a page command stops only after a complete repaint.
 void PageUp(EditState& st) {
   if (st.current->prev == nullptr) return;
-  editor.repeat_key = key::kCtrlR;
-  StoreLine(st);
-  bool abandoned;
-  do {
-    const int32_t k = st.last_cursor_row < st.line_no ? st.last_cursor_row : st.line_no;
-    for (int32_t i = 1; i < k && st.current->prev != nullptr; ++i) {
-      st.current = st.current->prev;
-      st.line_no -= 1;
-    }
-    if (st.line_no < st.row) st.row = static_cast<int>(st.line_no);
-    abandoned = RedrawFrom(st, 1, TopLine(st));
-  } while (abandoned);  // a page command stops only after a complete repaint
-  editor.repeat_key = 0;
-  LoadLine(st);
+  RepeatMove(
+      st, key::kCtrlR,
+      [&] {
+        const int32_t k = st.last_cursor_row < st.line_no ? st.last_cursor_row : st.line_no;
+        for (int32_t i = 1; i < k && st.current->prev != nullptr; ++i) {
+          st.current = st.current->prev;
+          st.line_no -= 1;
+        }
+        if (st.line_no < st.row) st.row = static_cast<int>(st.line_no);
+        return RedrawFrom(st, 1, TopLine(st));
+      },
+      [] { return true; });
 }
 
 void PageDown(EditState& st) {
   if (st.current->next == nullptr) return;
-  editor.repeat_key = key::kCtrlC;
-  StoreLine(st);
-  bool abandoned;
-  do {
-    for (int i = 1; i < st.last_cursor_row && st.current->next != nullptr; ++i) {
-      st.current = st.current->next;
-      st.line_no += 1;
-    }
-    if (st.current->next == nullptr) st.row = 1;  // the last line is shown on the first row
-    abandoned = RedrawFrom(st, 1, TopLine(st));
-  } while (abandoned);
-  editor.repeat_key = 0;
-  LoadLine(st);
+  RepeatMove(
+      st, key::kCtrlC,
+      [&] {
+        for (int i = 1; i < st.last_cursor_row && st.current->next != nullptr; ++i) {
+          st.current = st.current->next;
+          st.line_no += 1;
+        }
+        if (st.current->next == nullptr) st.row = 1;  // the last line is shown on the first row
+        return RedrawFrom(st, 1, TopLine(st));
+      },
+      [] { return true; });
 }
 
 void WordRight(EditState& st) {

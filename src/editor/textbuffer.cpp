@@ -23,6 +23,19 @@ void InitEditor() {
   editor.redraw_after_insert = true;
 }
 
+EditState NewEditState(TextLine* head, int col, int row, int32_t line_no, int width, int height, bool status_line) {
+  EditState st{};
+  st.head = head;
+  st.col = col;
+  st.row = row;
+  st.line_no = line_no;
+  st.width = width;
+  st.height = height;
+  st.status_line = status_line;
+  st.buffer.reserve(kMaxLineLength + 1);
+  return st;
+}
+
 void Bell() { ConsoleWriteChar(7); }
 
 int64_t LargestFreeBlock() { return std::min(MaxAvail(), kLargestBlockCap); }

@@ -41,6 +41,9 @@ struct EditState {
                          // one row more, on which the cursor never stands
 };
 
+// The state of a run on the list with the cursor at the given place (InitView sets the rest).
+EditState NewEditState(TextLine* head, int col, int row, int32_t line_no, int width, int height, bool status_line);
+
 enum class SearchKind : uint8_t { find, replace };
 
 // The search options as a set of bits.

@@ -104,14 +104,7 @@ class EditorTest : public ::testing::Test {
     head_ = MakeText(lines);
     ConsoleSetArea(1, 2, kScreenCols, 24);
     SetTextAttr(WindowColour());
-    EditState st{};
-    st.head = head_;
-    st.col = col;
-    st.row = row;
-    st.line_no = line_no;
-    st.width = kEditFileWidth;
-    st.height = kEditFileHeight;
-    st.status_line = true;
+    EditState st = NewEditState(head_, col, row, line_no, kEditFileWidth, kEditFileHeight, true);
     InitView(st);
     return st;
   }

@@ -1,10 +1,9 @@
 #include "editor/editor.h"
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../common/disk_full.h"
 #include "editor_fixture.h"
 #include "shell/dialog.h"
 #include "ui/keyboard.h"
@@ -282,22 +281,6 @@ TEST_F(EditFileTest, ATextNotLoadedWholeIsSavedOnlyAfterASecondYes) {
   EXPECT_LT(cut.size(), big.size());
   EXPECT_EQ(big.substr(0, cut.size()), cut);
 }
-
-// While it lives, no file grows past `bytes`: a write beyond fails as on a full disk.
-struct DiskFullAfter {
-  explicit DiskFullAfter(rlim_t bytes) {
-    signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &small);
-  }
-  ~DiskFullAfter() {
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, SIG_DFL);
-  }
-  rlimit old{};
-};
 
 // While it lives the process writes as an ordinary user (root ignores directory permissions).
 struct AsOrdinaryUser {

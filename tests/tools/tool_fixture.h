@@ -4,9 +4,7 @@
 // looks at the screen and queues keys.
 #pragma once
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/disk_full.h"
 #include "../common/program_state.h"
 #include "../common/test_drives.h"
 #include "platform/console.h"
@@ -63,22 +62,6 @@ inline std::string RowText(int row, int from, int to) {
   s.erase(s.find_last_not_of(' ') + 1);
   return s;
 }
-
-// While it lives, no file grows past `bytes`: a write beyond fails as on a full disk.
-struct DiskFullAfter {
-  explicit DiskFullAfter(rlim_t bytes) {
-    signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &small);
-  }
-  ~DiskFullAfter() {
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, SIG_DFL);
-  }
-  rlimit old{};
-};
 
 class ToolTest : public ::testing::Test {
  public:
