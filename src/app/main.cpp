@@ -4,6 +4,7 @@
 #include "platform/dos.h"
 #include "platform/input.h"
 #include "platform/memory.h"
+#include "platform/process.h"
 #include "platform/video.h"
 #include "app/mainmenu.h"
 
@@ -12,6 +13,7 @@ int main() {
   InitConsole();
   InitMemory();
   InitDos();
+  ProvideCommandInterpreter();
   if (!StartBackend(kTerminalBackend)) return 1;
   InitInput(backend->mouse_available());
   RunKelm4();

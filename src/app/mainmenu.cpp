@@ -14,6 +14,7 @@
 #include "platform/video.h"
 #include "shell/config.h"
 #include "shell/dialog.h"
+#include "shell/programs.h"
 #include "shell/screen.h"
 #include "tools/completion.h"
 #include "tools/concordancedialog.h"
@@ -51,7 +52,7 @@ constexpr std::array<MenuEntry, kMainMenuEntries> kEntries = {{
     {"Wählen (Buch)        "_cp, ChooseBook},
     {"Listen               "_cp, ListCurrentBook},
     {"Editieren            "_cp, EditCurrentBook},
-    {"Batch ausführen      "_cp, Nothing},
+    {"Batch ausführen      "_cp, RunBookBatch},
     {"Konkordanz           "_cp, ConcordanceDialog},
     {"Ausschnitt           "_cp, ExtractPassage},
     {"Index erstellen      "_cp, MakeWordIndex},

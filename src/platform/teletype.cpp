@@ -1,5 +1,6 @@
 #include "platform/teletype.h"
 
+#include <curses.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int kEscapeDelayMs = 25;  // how long the rest of an incomplete key sequence is awaited
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr std::string_view kIdleSignal = "\x1b]777;kelm-idle\x07";  // KELM_E2E_IDLE, as the backend
 
 void WriteOut(std::string_view bytes) {
   while (!bytes.empty()) {
@@ -66,6 +68,8 @@ void TtyInit() {
   tty.in_buffer.clear();
   tty.in_pos = 0;
   tty.after_cr = false;
+  const char* idle = std::getenv("KELM_E2E_IDLE");
+  tty.idle_signal = idle != nullptr && idle[0] == '1';
 }
 
 void TtyWrite(std::string_view text) {
@@ -102,12 +106,18 @@ void TtyRaw(bool on) {
 
 RawKey TtyReadKey() {
   if (!tty.keys_loaded) {
+    // Reading terminfo sets the screen size of the curses library; the backend's stays as it was.
+    const int lines = LINES, cols = COLS;
     const char* term = std::getenv("TERM");
     tty.keys = KeyTableFromTerminfo(term != nullptr ? term : "");
+    LINES = lines;
+    COLS = cols;
     tty.keys_loaded = true;
   }
   TtyRaw(true);
   while (tty.typed.empty()) {
+    struct pollfd pfd = {STDIN_FILENO, POLLIN, 0};
+    if (tty.idle_signal && tty.out_terminal && poll(&pfd, 1, 0) == 0) WriteOut(kIdleSignal);
     char buf[256];
     const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;

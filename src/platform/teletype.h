@@ -26,6 +26,7 @@ struct Teletype {
   bool write_failed;         // a write to standard output failed
   std::string in_buffer;     // bytes read from standard input (no terminal) and not yet taken
   std::size_t in_pos;        // the next of them
+  bool idle_signal;          // the idle signal goes out before a key read waits (KELM_E2E_IDLE)
   bool after_cr;             // the last line ended with CR: an LF right after it is no line
 };
 extern Teletype tty;

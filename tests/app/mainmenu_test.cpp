@@ -10,6 +10,8 @@
 
 #include "platform/cp437.h"
 #include "platform/headless.h"
+#include "../common/host_files.h"
+#include "../common/screen_script.h"
 #include "../common/test_drives.h"
 #include "platform/input.h"
 #include "platform/video.h"
@@ -20,20 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Step = std::function<void()>;
-
 // Runs the whole program headless; at each wait for a key the next step looks at the screen and
 // queues keys. Returns the number of steps used.
-std::size_t RunProgram(std::vector<Step> steps) {
-  std::size_t next = 0;
-  headless.on_wait = [&] {
-    ASSERT_LT(next, steps.size()) << "the program waits for more keys\n" << ScreenDump();
-    steps[next++]();
-  };
-  RunKelm4();
-  headless.on_wait = nullptr;
-  return next;
-}
+std::size_t RunProgram(std::vector<Step> steps) { return RunScript(RunKelm4, std::move(steps)); }
 
 int HighlightedEntry() {
   for (int row = 10; row <= 21; ++row)
@@ -47,17 +38,11 @@ class ProgramTest : public ::testing::Test {
     ResetHeadless();
     config = Configuration{};
     shell = Shell{};
-    old_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("kelm-menu-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
+    tmp_.Enter();
     MapTestDrives(dir_);
   }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-  fs::path dir_, old_;
+  TempDir tmp_{"menu"};
+  const fs::path dir_ = tmp_.path;
 };
 
 TEST_F(ProgramTest, TitleMainScreenMenuPauseAndExitQuestion) {
@@ -189,7 +174,7 @@ TEST_F(ProgramTest, SoundsOnlyWithTheSoundSwitch) {
   MapTestDrives(dir_);
   config = Configuration{};
   shell = Shell{};
-  std::ofstream("KELM4.CFG") << "1MOSE.TXT\nC:\\BIBEL\nBUCH.JOB\nDATEI.JOB\nC:\\KELM\n1\n0\n1\n";
+  WriteHostFile("KELM4.CFG", "1MOSE.TXT\nC:\\BIBEL\nBUCH.JOB\nDATEI.JOB\nC:\\KELM\n1\n0\n1\n");
   RunProgram({[] { PushKey(' '); }, [] { PushKey(0x4400); }, [] { PushKey('j'); }});
   EXPECT_TRUE(headless.tones.empty());
 }
@@ -201,7 +186,7 @@ TEST_F(ProgramTest, HelpTopicsBookChoiceAndListing) {
   std::ofstream("KELM4.HLP", std::ios::binary)
       << "#0\r\nx\r\nAllgemein\r\n#\r\n#1\r\nx\r\nBuch w\x84hlen\r\n#\r\n#2\r\nx\r\nListen\r\n#\r\n";
   fs::create_directories(dir_ / "BIBEL");
-  std::ofstream(dir_ / "BIBEL" / "JOHANN.TXT", std::ios::binary) << "$1/1$ Im Anfang war das Wort\r\n";
+  WriteHostFile(dir_ / "BIBEL" / "JOHANN.TXT", "$1/1$ Im Anfang war das Wort\r\n");
   const std::size_t used = RunProgram({
       [] { PushKey(' '); },
       [] {

@@ -6,12 +6,12 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "../common/host_files.h"
 #include "../common/program_state.h"
+#include "../common/screen_script.h"
 #include "../common/test_drives.h"
 #include "bible/lister.h"
 #include "platform/console.h"
@@ -29,36 +29,6 @@
 namespace bibletest {
 
 namespace fs = std::filesystem;
-
-using Step = std::function<void()>;
-
-// Runs `body`; at each wait for a key the next step looks at the screen and queues keys.
-// Returns the number of steps used.
-inline std::size_t RunScript(const std::function<void()>& body, std::vector<Step> steps) {
-  std::size_t next = 0;
-  headless.on_wait = [&] {
-    ASSERT_LT(next, steps.size()) << "the program waits for more keys\n" << ScreenDump();
-    steps[next++]();
-  };
-  body();
-  headless.on_wait = nullptr;
-  return next;
-}
-
-// The text of screen row `row` from column 1, without the blanks at its end.
-inline std::string Trimmed(int row) {
-  std::string s = ScreenRow(row);
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
-// A screen of varied characters and attributes, so that a restore can be told from a redraw.
-inline void FillPattern() {
-  for (int i = 0; i < kScreenRows * kScreenCols; ++i)
-    video.cells[i] = {static_cast<uint8_t>(33 + i % 90), static_cast<uint8_t>(i % 251 + 1)};
-}
-
-inline std::vector<Cell> Snapshot() { return {std::begin(video.cells), std::end(video.cells)}; }
 
 // The rows from..to that differ from a snapshot, as their numbers.
 inline std::vector<int> ChangedRows(const std::vector<Cell>& before, int from = 1, int to = kScreenRows) {
@@ -82,7 +52,6 @@ class BibleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetHeadless();
-    dir_ = MakeTempDir("bible");
     fs::create_directories(dir_ / "KELM");
     fs::create_directories(dir_ / "BIBEL");
     MapTestDrives(dir_);
@@ -99,19 +68,17 @@ class BibleTest : public ::testing::Test {
     EXPECT_EQ(memory.blocks, blocks_) << "memory left held";
     ReleaseLineTable();
     CloseAllWindows();
-    fs::remove_all(dir_);
   }
   // Writes a file below the test directory (path with "/").
-  void Write(const std::string& path, const std::string& body) {
-    std::ofstream(dir_ / path, std::ios::binary) << body;
-  }
+  void Write(const std::string& path, const std::string& body) { WriteHostFile(dir_ / path, body); }
   // The DOS path of a file below the test directory (drive C:).
   static std::string Dos(std::string path) {
     for (char& c : path)
       if (c == '/') c = '\\';
     return "C:\\" + path;
   }
-  fs::path dir_;
+  TempDir tmp_{"bible"};
+  const fs::path dir_ = tmp_.path;
   int64_t blocks_ = 0;  // blocks held after the set-up (the line table's empty texts)
 };
 

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,20 +39,13 @@ class BookChoiceTest : public BibleTest {
     ReleasePickList();
     BibleTest::TearDown();
   }
-  std::string Read(const std::string& path) {
-    std::ifstream in(dir_ / path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string Read(const std::string& path) { return Slurp(dir_ / path); }
   void Choose(std::vector<Step> steps) {
-    const std::size_t expected = steps.size();
-    EXPECT_EQ(RunScript([] { ChooseBook(); }, std::move(steps)), expected);
+    RunAllSteps([] { ChooseBook(); }, std::move(steps));
   }
   SearchScope ChooseScope(std::vector<Step> steps) {
     SearchScope s;
-    const std::size_t expected = steps.size();
-    EXPECT_EQ(RunScript([&] { s = ChooseSearchScope(); }, std::move(steps)), expected);
+    RunAllSteps([&] { s = ChooseSearchScope(); }, std::move(steps));
     return s;
   }
 };
@@ -64,7 +55,7 @@ TEST_F(BookChoiceTest, GridChoosesTheCurrentBook) {
   DrawMainScreen();
   const std::vector<Cell> before = Snapshot();
   Choose({[] {
-    EXPECT_EQ(Trimmed(25), "Bibeltext wählen mit [<┘]"_cp);
+    EXPECT_EQ(RowText(25), "Bibeltext wählen mit [<┘]"_cp);
     EXPECT_EQ(VideoCell(2, 10).ch, 0xC9);
     EXPECT_EQ(VideoCell(78, 21).ch, 0xBC);
     EXPECT_NE(ScreenRow(10).find("Buch wählen:"_cp), std::string::npos);
@@ -136,7 +127,7 @@ TEST_F(BookChoiceTest, FixedScopesAndCancel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<char>(c.want));
     SearchScope s = ChooseScope({[&] {
-      EXPECT_EQ(Trimmed(25), "Mit [<┘] wählen, was durchsucht werden soll"_cp);
+      EXPECT_EQ(RowText(25), "Mit [<┘] wählen, was durchsucht werden soll"_cp);
       EXPECT_EQ(VideoCell(12, 14).ch, 0xDA);
       EXPECT_EQ(VideoCell(35, 22).ch, 0xD9);
       EXPECT_EQ(ScreenRow(15, 14, 33), "Buch                ");
@@ -206,11 +197,7 @@ TEST_F(BookChoiceTest, OpeningAPickListFile) {
 // The lines of the "Gewählte Bücher:" panel.
 std::vector<std::string> Panel() {
   std::vector<std::string> rows;
-  for (int r = 3; r <= 7; ++r) {
-    std::string s = ScreenRow(r, 36, 64);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    rows.push_back(s);
-  }
+  for (int r = 3; r <= 7; ++r) rows.push_back(RowText(r, 36, 64));
   return rows;
 }
 
@@ -219,7 +206,7 @@ TEST_F(BookChoiceTest, MakingAPickListWithoutSaving) {
   SearchScope s = ChooseScope({
       [] { PushKey('p'); },
       [] {
-        EXPECT_EQ(Trimmed(25), "Bibeltexte auswählen mit [<┘], [ESC] fertig, 3*[ESC] Abbruch"_cp);
+        EXPECT_EQ(RowText(25), "Bibeltexte auswählen mit [<┘], [ESC] fertig, 3*[ESC] Abbruch"_cp);
         EXPECT_EQ(ScreenRow(2, 35, 52), "\xDAGew\x84hlte B\x81" "cher:\xC4");
         EXPECT_EQ(VideoCell(36, 2).attr, kWindow);
         EXPECT_EQ(ScreenRow(10, 5, 41), "Pick-Liste für Suchfunktion erstellen"_cp);
@@ -240,7 +227,7 @@ TEST_F(BookChoiceTest, MakingAPickListWithoutSaving) {
         PushKey(kEsc);
       },
       [] {
-        EXPECT_EQ(Trimmed(25), "2*[ESC] Abbruch");
+        EXPECT_EQ(RowText(25), "2*[ESC] Abbruch");
         EXPECT_EQ(ScreenRow(21, 4, 30), "Pick-Liste speichern (J/N)?");
         PushKey(kEsc);  // N
       },
@@ -265,7 +252,7 @@ TEST_F(BookChoiceTest, SavingAPickListReplacesAFileOfThatName) {
       },
       [] { PushKey('j'); },
       [] {
-        EXPECT_EQ(Trimmed(25), "[ESC] Abbruch");
+        EXPECT_EQ(RowText(25), "[ESC] Abbruch");
         EXPECT_EQ(ScreenRow(21, 4, 44), "Bitte Stichwort angeben (ohne Sonderz.): ");
         QueueText("AUSWAHL");
         PushKey(kEnter);

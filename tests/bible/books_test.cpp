@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "../common/host_files.h"
 #include "../common/test_drives.h"
 #include "platform/headless.h"
 #include "shell/config.h"
@@ -19,8 +19,6 @@ class BookSizeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetHeadless();
-    char tmpl[] = "/tmp/kelm-books-XXXXXX";
-    dir_ = mkdtemp(tmpl);
     fs::create_directories(dir_ / "KELM");
     fs::create_directories(dir_ / "BIBEL");
     MapTestDrives(dir_);
@@ -29,9 +27,9 @@ class BookSizeTest : public ::testing::Test {
     SetDefaultConfiguration();
     config.program_directory = "C:\\KELM";
   }
-  void TearDown() override { fs::remove_all(dir_); }
-  void Write(const fs::path& p, const std::string& body) { std::ofstream(dir_ / p, std::ios::binary) << body; }
-  fs::path dir_;
+  void Write(const fs::path& p, const std::string& body) { WriteHostFile(dir_ / p, body); }
+  TempDir tmp_{"books"};
+  const fs::path dir_ = tmp_.path;
 };
 
 TEST_F(BookSizeTest, BookFilePathUsesTheDirectoryAsConfigured) {

@@ -2,23 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bible/books.h"
+#include "bible/help.h"
+#include "bible_fixture.h"
 #include "importer/convert.h"
 #include "platform/dos.h"
 
 namespace {
 
 std::vector<std::string> Lines(const std::string& name) {
-  std::ifstream in(std::filesystem::path(KELM_DATA_DIR) / name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  const std::string body = s.str();
+  const std::string body = Slurp(std::filesystem::path(KELM_DATA_DIR) / name);
   std::vector<std::string> lines;
   std::size_t from = 0;
   while (from < body.size()) {
@@ -63,21 +60,45 @@ TEST(DataFiles, AbbreviationsNameEachBookOnItsLineAndOnlyThere) {
   EXPECT_EQ(owner.at("JOH"), 43);
 }
 
-TEST(DataFiles, HelpTopicsZeroToTenInTheirForm) {
+using ShippedHelpTest = bibletest::BibleTest;
+
+TEST_F(ShippedHelpTest, TopicsZeroToTenInTheirFormAndWholeInTheViewer) {
   const std::vector<std::string> lines = Lines("KELM4.HLP");
-  for (int topic = 0; topic <= 10; ++topic) {
+  std::filesystem::copy_file(std::filesystem::path(KELM_DATA_DIR) / "KELM4.HLP", dir_ / "KELM" / "KELM4.HLP");
+  for (int16_t topic = 0; topic <= 10; ++topic) {
     const std::string marker = "#" + std::to_string(topic);
+    SCOPED_TRACE(marker);
     std::size_t at = 0;
     while (at < lines.size() && lines[at] != marker) ++at;
     ASSERT_LT(at + 2, lines.size()) << marker << " is missing";
     std::size_t end = at + 2;  // the line after the marker is not shown
+    std::vector<std::string> text;  // the lines the viewer must show, without their end blanks
     while (end < lines.size() && lines[end] != "#") {
       EXPECT_LE(lines[end].size(), 68u) << marker << ": too wide for the help window: " << lines[end];
       EXPECT_NE(lines[end][0], '#') << marker;
+      std::string line = lines[end];
+      line.erase(line.find_last_not_of(' ') + 1);
+      if (!line.empty()) text.push_back(line);
       ++end;
     }
     ASSERT_LT(end, lines.size()) << marker << " has no end line";
     EXPECT_GE(end - at - 2, 3u) << marker << " says almost nothing";
+
+    // Page after page, every line of the topic reaches the help window (rows 4 to 17 inside it,
+    // from column 6), in order, and the viewer closes its window at the end.
+    std::vector<std::string> shown;
+    int waits = 0;
+    headless.on_wait = [&] {
+      ASSERT_LT(++waits, 10) << "the topic does not end";
+      EXPECT_EQ(ScreenRow(3, 38, 42), "HILFE");
+      for (int row = 4; row < 4 + kHelpPageLines; ++row)
+        if (const std::string l = RowText(row, 6, 74); !l.empty()) shown.push_back(l);
+      PushKey(' ');
+    };
+    ShowHelp(topic);
+    headless.on_wait = nullptr;
+    EXPECT_EQ(shown, text);
+    EXPECT_EQ(dialogs.window_count, 0);
   }
 }
 

@@ -15,11 +15,7 @@ namespace {
 using namespace bibletest;
 
 // Line k of the help window's inside (rows 4 to 20, from column 6).
-std::string HelpLine(int k) {
-  std::string s = ScreenRow(3 + k, 6, 74);
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
+std::string HelpLine(int k) { return RowText(3 + k, 6, 74); }
 
 std::string Topic(int number, int lines, const std::string& prefix = "Text ") {
   return "#" + std::to_string(number) + "\r\nverborgen\r\n" + Numbered(lines, prefix) + "#\r\n";
@@ -28,8 +24,7 @@ std::string Topic(int number, int lines, const std::string& prefix = "Text ") {
 class HelpTest : public BibleTest {
  protected:
   void Show(int16_t topic, std::vector<Step> steps) {
-    const std::size_t expected = steps.size();
-    EXPECT_EQ(RunScript([&] { ShowHelp(topic); }, std::move(steps)), expected);
+    RunAllSteps([&] { ShowHelp(topic); }, std::move(steps));
     EXPECT_EQ(dialogs.window_count, 0);
   }
 };
@@ -44,7 +39,7 @@ TEST_F(HelpTest, AShortTopicWithoutItsHiddenLine) {
     EXPECT_EQ(ScreenRow(3, 5, 75), "\xC9" + std::string(32, '\xCD') + "HILFE" + std::string(32, '\xCD') + "\xBB");
     EXPECT_EQ(VideoCell(5, 3).attr, kHelp);
     EXPECT_EQ(VideoCell(76, 4).attr, 0);  // the shadow
-    EXPECT_EQ(Trimmed(25), "Bitte Taste drücken."_cp);
+    EXPECT_EQ(RowText(25), "Bitte Taste drücken."_cp);
     EXPECT_EQ(HelpLine(1), "Erste");
     EXPECT_EQ(HelpLine(2), "Zweite");
     EXPECT_EQ(HelpLine(3), "Dritte");
@@ -89,6 +84,47 @@ TEST_F(HelpTest, TwentyLinesMakeTwoPages) {
   });
 }
 
+TEST_F(HelpTest, PagesOfFourteenLinesReadWithTheEndLine) {
+  // The pages of a topic of n lines "Text 1" .. "Text n", each as the first and the last line it
+  // shows ({0, 0}: an empty page). A page is 14 lines read, the end line "#" counted among them.
+  const struct {
+    int lines;
+    std::vector<std::pair<int, int>> pages;
+  } cases[] = {
+      {3, {{1, 3}}},
+      {12, {{1, 12}}},
+      {13, {{1, 13}, {0, 0}}},  // the end line is the 14th line read: an empty page follows
+      {15, {{1, 14}, {15, 15}}},
+      {27, {{1, 14}, {15, 27}, {0, 0}}},
+      {28, {{1, 14}, {15, 28}, {0, 0}}},
+      {29, {{1, 14}, {15, 28}, {29, 29}}},
+  };
+  std::string file;
+  for (std::size_t i = 0; i < std::size(cases); ++i) file += Topic(static_cast<int>(i), cases[i].lines);
+  Write("KELM/KELM4.HLP", file);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(std::to_string(cases[i].lines) + " lines");
+    using Page = std::vector<std::string>;  // the 17 lines inside the window
+    std::vector<Page> shown, want;
+    for (const auto& [first, last] : cases[i].pages) {
+      Page page(17);
+      for (int n = first; first > 0 && n <= last; ++n) page[n - first] = "Text " + std::to_string(n);
+      want.push_back(page);
+    }
+    headless.on_wait = [&] {
+      ASSERT_LT(shown.size(), 5u) << "the topic does not end";
+      Page page;
+      for (int k = 1; k <= 17; ++k) page.push_back(HelpLine(k));
+      shown.push_back(page);
+      PushKey(' ');
+    };
+    ShowHelp(static_cast<int16_t>(i));
+    headless.on_wait = nullptr;
+    EXPECT_EQ(shown, want);
+    EXPECT_EQ(dialogs.window_count, 0);
+  }
+}
+
 TEST_F(HelpTest, TopicsThatAreNotThere) {
   // The marker must be the whole line: #30 is not #3.
   Write("KELM/KELM4.HLP", Topic(30, 3) + "#3 \r\nX\r\nY\r\n#\r\n");
@@ -108,36 +144,6 @@ TEST_F(HelpTest, ALongLineWrapsAndAFileWithoutEndLine) {
     EXPECT_EQ(HelpLine(3), "letzte");
     PushKey(' ');
   }});
-}
-
-TEST_F(HelpTest, EveryTopicOfTheShippedHelpFile) {
-  fs::copy_file(fs::path(KELM_DATA_DIR) / "KELM4.HLP", dir_ / "KELM" / "KELM4.HLP");
-  std::ifstream in(dir_ / "KELM" / "KELM4.HLP", std::ios::binary);
-  std::vector<std::string> lines;
-  for (std::string l; std::getline(in, l);) lines.push_back(l.substr(0, l.find('\r')));
-  for (int16_t topic = 0; topic <= 10; ++topic) {
-    SCOPED_TRACE(topic);
-    std::size_t at = 0;
-    while (at < lines.size() && lines[at] != "#" + std::to_string(topic)) ++at;
-    ASSERT_LT(at + 2, lines.size());
-    std::size_t text_lines = 0;
-    while (at + 2 + text_lines < lines.size() && lines[at + 2 + text_lines] != "#") ++text_lines;
-    const std::string first = lines[at + 2];
-    int waits = 0;
-    headless.on_wait = [&] {
-      if (++waits == 1) {
-        EXPECT_EQ(ScreenRow(3, 38, 42), "HILFE");
-        EXPECT_EQ(HelpLine(1), first.substr(0, first.find_last_not_of(' ') + 1));
-      }
-      PushKey(' ');
-    };
-    ShowHelp(topic);
-    headless.on_wait = nullptr;
-    // A page is 14 lines read, the end line included; no shipped topic ends on an empty page.
-    EXPECT_NE((text_lines + 1) % kHelpPageLines, 0u) << "the last page would be empty";
-    EXPECT_EQ(waits, static_cast<int>((text_lines + 1) / kHelpPageLines) + 1);
-    EXPECT_EQ(dialogs.window_count, 0);
-  }
 }
 
 TEST_F(HelpTest, MissingHelpFileIsErrorOne) {

@@ -20,7 +20,7 @@ constexpr std::string_view kKeyLine =
     "F1 Hilfe │F2 Suche │F3 weiter│F4 Vers  │F5 Swap  │               │F10/ESC Ende"_cp;
 
 // View row r (1..23) is screen row r + 1.
-std::string View(int r) { return Trimmed(r + 1); }
+std::string View(int r) { return RowText(r + 1); }
 
 // The first view row shows line `first` of a numbered file, and the rows below follow on.
 void ExpectPage(int first, int n, const std::string& prefix = "Zeile ") {
@@ -34,8 +34,7 @@ void ExpectPage(int first, int n, const std::string& prefix = "Zeile ") {
 class ListerTest : public BibleTest {
  protected:
   void List(const std::string& file, std::vector<Step> steps) {
-    const std::size_t expected = steps.size();
-    EXPECT_EQ(RunScript([&] { ListFile(Dos(file)); }, std::move(steps)), expected);
+    RunAllSteps([&] { ListFile(Dos(file)); }, std::move(steps));
   }
 };
 
@@ -43,7 +42,7 @@ TEST_F(ListerTest, TitleKeyLineFirstPageAndLeaving) {
   Write("BIBEL/BUCH.TXT", Numbered(40));
   List("BIBEL/BUCH.TXT", {
       [] {
-        EXPECT_EQ(Trimmed(1), "KELM Text-Lister  │  Text: C:\\BIBEL\\BUCH.TXT"_cp);
+        EXPECT_EQ(RowText(1), "KELM Text-Lister  │  Text: C:\\BIBEL\\BUCH.TXT"_cp);
         EXPECT_EQ(VideoCell(1, 1).attr, kFooter);
         EXPECT_EQ(VideoCell(80, 1).attr, kFooter);
         EXPECT_EQ(ScreenRow(25, 1, 78), kKeyLine);

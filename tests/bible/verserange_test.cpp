@@ -97,16 +97,16 @@ TEST_F(VerseRangeTest, StoppingRules) {
                                          kDashes};
     expected.insert(expected.end(), c.passage.begin(), c.passage.end());
     EXPECT_EQ(Queued(), expected);
-    EXPECT_EQ(Trimmed(1), "BUCH.TXT " + c.range.start_chapter + "," + c.range.start_verse + "...");
-    EXPECT_EQ(Trimmed(2), c.message);
-    EXPECT_EQ(Trimmed(3), "");
+    EXPECT_EQ(RowText(1), "BUCH.TXT " + c.range.start_chapter + "," + c.range.start_verse + "...");
+    EXPECT_EQ(RowText(2), c.message);
+    EXPECT_EQ(RowText(3), "");
   }
 }
 
 TEST_F(VerseRangeTest, ALineThatEndsTheRangeAndStartsTheNextChapterIsCopiedOnce) {
   Copy("$3/17$ D\r\n$3/18$ E $4/1$ F\r\n", {"3", "17", "3", "18", "4"});
   EXPECT_EQ(Queued(), (std::vector<std::string>{"BUCH.TXT 3,17ff:", kDashes, "$3/17$ D", ""}));
-  EXPECT_EQ(Trimmed(2), "");  // the end marker was found
+  EXPECT_EQ(RowText(2), "");  // the end marker was found
 }
 
 TEST_F(VerseRangeTest, LinesAreTakenUpTo255Characters) {
@@ -115,7 +115,7 @@ TEST_F(VerseRangeTest, LinesAreTakenUpTo255Characters) {
   Copy("$3/1$ A\r\n" + tail + "\r\nnoch\r\n$4/1$ B\r\n", {"3", "1", "3", "2", "4"});
   EXPECT_EQ(Queued(), (std::vector<std::string>{"BUCH.TXT 3,1ff:", kDashes, "$3/1$ A",
                                                 std::string(80, 'x'), "noch", "$4/1$ B"}));
-  EXPECT_EQ(Trimmed(2), "Endmarke nicht gefunden!");
+  EXPECT_EQ(RowText(2), "Endmarke nicht gefunden!");
 }
 
 TEST(ReferenceLine, Fields) {

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "../common/host_files.h"
 #include "../common/test_drives.h"
 #include "platform/headless.h"
 
@@ -18,15 +18,12 @@ class VerseReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetHeadless();
-    char tmpl[] = "/tmp/kelm-verse-XXXXXX";
-    dir_ = mkdtemp(tmpl);
     MapTestDrives(dir_);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Every verse of a fixture book as "chapter|verse|line 1|line 2|...".
   std::vector<std::string> Verses(const std::string& book) {
-    std::ofstream(dir_ / "BUCH.TXT", std::ios::binary) << book;
+    WriteHostFile(dir_ / "BUCH.TXT", book);
     TextFile f;
     EXPECT_EQ(TextOpen(f, "C:\\BUCH.TXT", FileMode::read), 0);
     VerseReader r;
@@ -44,7 +41,8 @@ class VerseReaderTest : public ::testing::Test {
     }
     return s;
   }
-  fs::path dir_;
+  TempDir tmp_{"verse"};
+  const fs::path dir_ = tmp_.path;
 };
 
 using V = std::vector<std::string>;
@@ -108,8 +106,8 @@ TEST_F(VerseReaderTest, FormatRules) {
 }
 
 TEST_F(VerseReaderTest, ResetStartsAfreshInTheMiddleOfATwoVerseLine) {
-  std::ofstream(dir_ / "A.TXT", std::ios::binary) << "$1/1$ a $1/2$ b\r\n";
-  std::ofstream(dir_ / "B.TXT", std::ios::binary) << "$5/5$ x\r\n";
+  WriteHostFile(dir_ / "A.TXT", "$1/1$ a $1/2$ b\r\n");
+  WriteHostFile(dir_ / "B.TXT", "$5/5$ x\r\n");
   TextFile a, b;
   ASSERT_EQ(TextOpen(a, "A.TXT", FileMode::read), 0);
   ASSERT_EQ(TextOpen(b, "B.TXT", FileMode::read), 0);

@@ -2,22 +2,12 @@
 // headless: the configuration defaults, the shell states, the keyboard, the line input field,
 // the window stack and the dialogs. The caller sets its own differences afterwards.
 #pragma once
-#include <stdlib.h>
-
-#include <filesystem>
-#include <string>
-
+#include "host_files.h"
 #include "shell/config.h"
 #include "shell/dialog.h"
 #include "ui/keyboard.h"
 #include "ui/lineinput.h"
 #include "ui/window.h"
-
-// A new empty host directory /tmp/kelm-<name>-XXXXXX (the test removes it).
-inline std::filesystem::path MakeTempDir(const std::string& name) {
-  std::string tmpl = "/tmp/kelm-" + name + "-XXXXXX";
-  return mkdtemp(tmpl.data());
-}
 
 // Call after ResetHeadless() and MapTestDrives(): the main screen flag stays off.
 inline void ResetProgramState() {

@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "../common/host_files.h"
 #include "harness.h"
 #include "steps.h"
 
@@ -18,13 +17,6 @@ using namespace e2e;
 constexpr int kWindowColour = 0x17;
 constexpr int kBrightWindowColour = 0x1F;
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::string Data(const std::string& name) { return Slurp(fs::path(KELM_TOOLS_DATA) / name); }
 
 TEST(Kelm4Tools, ExtractIndexAndCompletionFromTheMainMenu) {
@@ -35,9 +27,9 @@ TEST(Kelm4Tools, ExtractIndexAndCompletionFromTheMainMenu) {
   const fs::path c = k.workdir;
   fs::create_directories(c / "BIBEL");
   for (const char* book : {"1MOSE.TXT", "JOHANN.TXT", "OFFEN.TXT"})
-    std::ofstream(c / "BIBEL" / book, std::ios::binary) << Data(book);
-  std::ofstream(c / "KELM4.ABK", std::ios::binary) << Data("KELM4.ABK");
-  std::ofstream(c / "BRIEF.TXT", std::ios::binary) << Data("BRIEF.TXT");
+    WriteHostFile(c / "BIBEL" / book, Data(book));
+  WriteHostFile(c / "KELM4.ABK", Data("KELM4.ABK"));
+  WriteHostFile(c / "BRIEF.TXT", Data("BRIEF.TXT"));
   ASSERT_TRUE(k.Start(KELM4_BINARY)) << k.error;
   ASSERT_TRUE(k.WaitIdle()) << k.Dump();
   ASSERT_NO_FATAL_FAILURE(Type(k, " "));

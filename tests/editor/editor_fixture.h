@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../common/host_files.h"
 #include "../common/program_state.h"
+#include "../common/screen_script.h"
 #include "../common/test_drives.h"
 #include "editor/editor.h"
 #include "editor/editscreen.h"
@@ -27,8 +26,6 @@
 #include "ui/window.h"
 
 namespace fs = std::filesystem;
-
-using Step = std::function<void()>;
 
 inline TextLine* MakeText(const std::vector<std::string>& lines) {
   TextLine* head = nullptr;
@@ -54,33 +51,14 @@ inline std::vector<std::string> Numbered(int n) {
 }
 
 // A text row of the editor window (text row 1 is screen row 3), without trailing blanks.
-inline std::string TextRow(int row) {
-  std::string s = ScreenRow(row + 2);
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
-inline std::string RowText(int screen_row) {
-  std::string s = ScreenRow(screen_row);
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
-inline std::string ReadHost(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+inline std::string TextRow(int row) { return RowText(row + 2); }
 
 class EditorTest : public ::testing::Test {
  public:
   void SetUp() override {
     ResetHeadless();
-    root_ = MakeTempDir("editor");
     fs::create_directories(root_ / "BIBEL");
-    old_ = fs::current_path();
-    fs::current_path(root_);
+    tmp_.Enter();
     MapTestDrives(root_);
     ResetProgramState();
     InitEditor();
@@ -95,8 +73,6 @@ class EditorTest : public ::testing::Test {
     FreeText(head_);
     EXPECT_EQ(memory.blocks, blocks_) << "lines left held";
     CloseAllWindows();
-    fs::current_path(old_);
-    fs::remove_all(root_);
   }
 
   // The editor's window and its state on the text, as EditFile sets them up, painted.
@@ -117,16 +93,9 @@ class EditorTest : public ::testing::Test {
     head_ = MakeText(lines);
     ConsoleSetArea(1, 2, kScreenCols, 24);
     SetTextAttr(WindowColour());
-    std::size_t next = 0;
-    headless.on_wait = [&] {
-      ASSERT_LT(next, steps.size()) << "the editor waits for more keys\n" << ScreenDump();
-      steps[next++]();
-    };
     col_ = row_ = 1;
     line_no_ = 1;
-    EditText(head_, col_, row_, line_no_, kEditFileWidth, kEditFileHeight, true);
-    headless.on_wait = nullptr;
-    EXPECT_EQ(next, steps.size()) << "the editor ended early\n" << ScreenDump();
+    RunAllSteps([&] { EditText(head_, col_, row_, line_no_, kEditFileWidth, kEditFileHeight, true); }, steps);
     EXPECT_TRUE(input.keys.empty()) << "keys left unread";
   }
   // One step: keys typed at once.
@@ -137,12 +106,11 @@ class EditorTest : public ::testing::Test {
     return [scan] { PushKey(static_cast<RawKey>(scan << 8)); };
   }
 
-  void Put(const std::string& rel, const std::string& body) {
-    std::ofstream(root_ / rel, std::ios::binary) << body;
-  }
-  std::string Get(const std::string& rel) { return ReadHost(root_ / rel); }
+  void Put(const std::string& rel, const std::string& body) { WriteHostFile(root_ / rel, body); }
+  std::string Get(const std::string& rel) { return Slurp(root_ / rel); }
 
-  fs::path root_, old_;
+  TempDir tmp_{"editor"};
+  const fs::path& root_ = tmp_.path;
   TextLine* head_ = nullptr;
   int col_ = 1, row_ = 1;
   int32_t line_no_ = 1;

@@ -175,14 +175,7 @@ TEST_F(EditLoopTest, MemoryShortIsShownBeforeEveryKey) {
 class EditFileTest : public EditorTest {
  public:
   void Run(const std::string& name, int mode, std::vector<Step> steps) {
-    std::size_t next = 0;
-    headless.on_wait = [&] {
-      ASSERT_LT(next, steps.size()) << "the editor waits for more keys\n" << ScreenDump();
-      steps[next++]();
-    };
-    EditFile(name, mode);
-    headless.on_wait = nullptr;
-    EXPECT_EQ(next, steps.size()) << "the editor ended early\n" << ScreenDump();
+    RunAllSteps([&] { EditFile(name, mode); }, std::move(steps));
     EXPECT_TRUE(input.keys.empty()) << "keys left unread";
     EXPECT_EQ(dialogs.window_count, 0);
   }

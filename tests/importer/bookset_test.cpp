@@ -5,21 +5,15 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "../common/host_files.h"
 
 namespace importer {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::vector<BookText> SmallBible() {
   std::vector<BookText> books(kBookCount);
@@ -33,12 +27,8 @@ std::vector<BookText> SmallBible() {
 
 class BookSetTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/kelm-bookset-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  TempDir tmp_{"bookset"};
+  const fs::path dir_ = tmp_.path;
 };
 
 TEST_F(BookSetTest, WritesAllBooksAndTheirSizes) {
@@ -50,8 +40,8 @@ TEST_F(BookSetTest, WritesAllBooksAndTheirSizes) {
     EXPECT_EQ(e.path().filename().string().find(".kelm4-import"), std::string::npos);
   }
   EXPECT_EQ(files, kBookCount);
-  EXPECT_EQ(Read(target / "HEBR.TXT"), "Buch 63\r\n$1/1$ Erster Vers von Buch 63\r\n$1/2$ Zweiter Vers\r\n");
-  const std::string sze = Read(dir_ / "KELM" / "KELM4.SZE");
+  EXPECT_EQ(Slurp(target / "HEBR.TXT"), "Buch 63\r\n$1/1$ Erster Vers von Buch 63\r\n$1/2$ Zweiter Vers\r\n");
+  const std::string sze = Slurp(dir_ / "KELM" / "KELM4.SZE");
   const std::string first = "1MOSE.TXT\r\n" + std::to_string(fs::file_size(target / "1MOSE.TXT")) + "\r\n2MOSE.TXT";
   EXPECT_EQ(sze.substr(0, first.size()), first);
   EXPECT_TRUE(HoldsBookFiles(target));
@@ -62,13 +52,13 @@ TEST_F(BookSetTest, KeepsExistingBooksUnlessToldToReplaceThem) {
   std::ofstream(dir_ / "BIBEL" / "johann.txt") << "edited by the user";
   const std::string why = WriteBookSet(dir_ / "BIBEL", SmallBible(), dir_ / "KELM4.SZE", false);
   EXPECT_NE(why.find("Buchdateien"), std::string::npos) << why;
-  EXPECT_EQ(Read(dir_ / "BIBEL" / "johann.txt"), "edited by the user");
+  EXPECT_EQ(Slurp(dir_ / "BIBEL" / "johann.txt"), "edited by the user");
   EXPECT_FALSE(fs::exists(dir_ / "BIBEL" / "1MOSE.TXT"));
   EXPECT_FALSE(fs::exists(dir_ / "KELM4.SZE"));
   // Replacing removes the other spelling too: only one JOHANN.TXT stays.
   ASSERT_EQ(WriteBookSet(dir_ / "BIBEL", SmallBible(), dir_ / "KELM4.SZE", true), "");
   EXPECT_FALSE(fs::exists(dir_ / "BIBEL" / "johann.txt"));
-  EXPECT_EQ(Read(dir_ / "BIBEL" / "JOHANN.TXT").substr(0, 9), "Buch 43\r\n");
+  EXPECT_EQ(Slurp(dir_ / "BIBEL" / "JOHANN.TXT").substr(0, 9), "Buch 43\r\n");
 }
 
 TEST_F(BookSetTest, ABookThatFailsItsCheckLeavesTheTargetAsItWas) {

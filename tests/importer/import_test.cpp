@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
+#include "../common/host_files.h"
 #include "../common/test_drives.h"
 #include "bible/books.h"
 #include "bible/versereader.h"
@@ -19,13 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Runs kelm4-import with the arguments; its exit code, and its output and messages in `out`.
 int Import(const std::string& args, std::string& out) {
@@ -48,12 +41,8 @@ int Import(const std::string& args, std::string& out) {
 
 class ImportTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/kelm-import-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  TempDir tmp_{"import"};
+  const fs::path dir_ = tmp_.path;
 };
 
 TEST_F(ImportTest, UnknownModuleAndModuleThatIsNoBible) {
@@ -89,20 +78,20 @@ TEST_F(ImportTest, KingJamesBibleEndToEnd) {
   int files = 0;
   for (const auto& e : fs::directory_iterator(bibel)) files += e.is_regular_file();
   EXPECT_EQ(files, kBookCount);
-  const std::string john = Read(bibel / "JOHANN.TXT");
+  const std::string john = Slurp(bibel / "JOHANN.TXT");
   EXPECT_EQ(john.substr(0, 10), "Johannes\r\n");
   EXPECT_NE(john.find("\r\n$3/16$ For God so loved the world, that he gave his only begotten Son"), std::string::npos);
-  const std::string hebrews = Read(bibel / "HEBR.TXT");
+  const std::string hebrews = Slurp(bibel / "HEBR.TXT");
   EXPECT_EQ(hebrews.substr(0, 9), std::string("Hebräer\r\n"_cp));
   EXPECT_NE(hebrews.find("\r\n$1/1$ God, who at sundry times"), std::string::npos);
   EXPECT_NE(hebrews.find("\r\n$13/25$ Grace be with you all. Amen."), std::string::npos);
-  EXPECT_NE(Read(bibel / "PSALM.TXT").find("\r\n$3/1$ A Psalm of David, when he fled from Absalom his son. LORD,"),
+  EXPECT_NE(Slurp(bibel / "PSALM.TXT").find("\r\n$3/1$ A Psalm of David, when he fled from Absalom his son. LORD,"),
             std::string::npos);
-  EXPECT_EQ(Read(bibel / "1KOENIG.TXT").substr(0, 11), std::string("1. Könige\r\n"_cp));
-  EXPECT_EQ(Read(bibel / "2MOSE.TXT").find('\xB6'), std::string::npos);  // no pilcrows left
+  EXPECT_EQ(Slurp(bibel / "1KOENIG.TXT").substr(0, 11), std::string("1. Könige\r\n"_cp));
+  EXPECT_EQ(Slurp(bibel / "2MOSE.TXT").find('\xB6'), std::string::npos);  // no pilcrows left
   // The size list names the real sizes.
   const std::string first = "1MOSE.TXT\r\n" + std::to_string(fs::file_size(bibel / "1MOSE.TXT")) + "\r\n";
-  EXPECT_EQ(Read(dir_ / "c" / "KELM" / "KELM4.SZE").substr(0, first.size()), first);
+  EXPECT_EQ(Slurp(dir_ / "c" / "KELM" / "KELM4.SZE").substr(0, first.size()), first);
 
   // The verse reader through the DOS world finds every verse, and so does a plain count of the
   // marker lines.
@@ -116,7 +105,7 @@ TEST_F(ImportTest, KingJamesBibleEndToEnd) {
     ResetVerseReader(r, f);
     while (ReadNextVerse(r)) ++read;
     TextClose(f);
-    const std::string text = Read(bibel / std::string(row.file_name));
+    const std::string text = Slurp(bibel / std::string(row.file_name));
     for (std::size_t at = text.find("\r\n$"); at != std::string::npos; at = text.find("\r\n$", at + 1)) ++markers;
   }
   EXPECT_EQ(markers, 31102);

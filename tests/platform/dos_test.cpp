@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "../common/host_files.h"
 #include "../common/test_drives.h"
 #include "platform/cp437.h"
 #include "platform/dospath.h"
@@ -18,10 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Touch(const fs::path& p, const std::string& body = "x") {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << body;
-}
+void Touch(const fs::path& p, const std::string& body = "x") { WriteHostFile(p, body); }
 
 // A host tree with lower-case, long, colliding, hidden and non-CP437 names, two links and a
 // directory beside drive C: that no DOS path may reach.
@@ -29,8 +26,6 @@ class DosWorldTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetHeadless();
-    char tmpl[] = "/tmp/kelm-dos-XXXXXX";
-    base_ = mkdtemp(tmpl);
     c_ = base_ / "c";
     d_ = base_ / "d";
     fs::create_directories(c_ / "KELM");
@@ -46,13 +41,8 @@ class DosWorldTest : public ::testing::Test {
     Touch(base_ / "outside" / "secret.txt");
     fs::create_directory_symlink("../outside", c_ / "link");
     fs::create_directory_symlink("KELM", c_ / "inlink");
-    old_ = fs::current_path();
-    fs::current_path(base_);
+    tmp_.Enter();
     MapTestDrives(c_, d_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(base_);
   }
   // The host path a DOS path names, relative to the test's base directory, or "error N".
   std::string Resolve(std::string_view dos_path, PathUse use = PathUse::existing) {
@@ -67,7 +57,9 @@ class DosWorldTest : public ::testing::Test {
     for (DosFindFirst(pattern, attr, rec); dos.dos_error == 0; DosFindNext(rec)) names.push_back(rec.name);
     return names;
   }
-  fs::path base_, c_, d_, old_;
+  TempDir tmp_{"dos"};
+  const fs::path base_ = tmp_.path;
+  fs::path c_, d_;
 };
 
 TEST_F(DosWorldTest, PathResolution) {

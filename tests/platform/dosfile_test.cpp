@@ -7,12 +7,11 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../common/host_files.h"
 #include "../common/test_drives.h"
 #include "platform/headless.h"
 
@@ -24,25 +23,11 @@ class TextFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetHeadless();
-    char tmpl[] = "/tmp/kelm-file-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
+    tmp_.Enter();
     MapTestDrives(dir_);
   }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-  void Write(const std::string& name, const std::string& body) {
-    std::ofstream(dir_ / name, std::ios::binary) << body;
-  }
-  std::string Host(const std::string& name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  void Write(const std::string& name, const std::string& body) { WriteHostFile(dir_ / name, body); }
+  std::string Host(const std::string& name) { return Slurp(dir_ / name); }
   std::vector<std::string> Lines(const std::string& body, std::size_t max_chars) {
     Write("T.TXT", body);
     TextFile f;
@@ -54,7 +39,8 @@ class TextFileTest : public ::testing::Test {
     TextClose(f);
     return lines;
   }
-  fs::path dir_, old_;
+  TempDir tmp_{"file"};
+  const fs::path dir_ = tmp_.path;
 };
 
 using L = std::vector<std::string>;

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "platform/headless.h"
+#include "../common/host_files.h"
 #include "../common/test_drives.h"
 
 namespace {
@@ -21,20 +21,14 @@ class LoadConfigurationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetHeadless();
-    char tmpl[] = "/tmp/kelm-config-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
+    tmp_.Enter();
     MapTestDrives(dir_);  // the start directory is the root of C:
     config = Configuration{};
     shell = Shell{};
   }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-  void Write(const std::string& body) { std::ofstream(dir_ / "KELM4.CFG", std::ios::binary) << body; }
-  fs::path dir_, old_;
+  void Write(const std::string& body) { WriteHostFile(dir_ / "KELM4.CFG", body); }
+  TempDir tmp_{"config"};
+  const fs::path dir_ = tmp_.path;
 };
 
 TEST_F(LoadConfigurationTest, DefaultsWithoutFileAndNothingCreated) {

@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,7 +13,9 @@
 #include "platform/input.h"
 #include "platform/memory.h"
 #include "platform/video.h"
+#include "../common/host_files.h"
 #include "../common/program_state.h"
+#include "../common/screen_script.h"
 #include "../common/test_drives.h"
 #include "shell/config.h"
 #include "shell/screen.h"
@@ -26,13 +26,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<Cell> Snapshot() { return {std::begin(video.cells), std::end(video.cells)}; }
-
-void FillPattern() {
-  for (int i = 0; i < kScreenRows * kScreenCols; ++i)
-    video.cells[i] = {static_cast<uint8_t>(33 + i % 90), static_cast<uint8_t>(i % 251 + 1)};
-}
 
 // The cells of rows from..to that differ from a snapshot.
 int Differing(const std::vector<Cell>& before, int from = 1, int to = kScreenRows) {
@@ -48,9 +41,7 @@ class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetHeadless();
-    dir_ = MakeTempDir("dialog");
-    old_ = fs::current_path();
-    fs::current_path(dir_);
+    tmp_.Enter();
     MapTestDrives(dir_);  // the start directory is the root of C:
     ResetProgramState();
     shell.main_screen_flag = true;
@@ -60,10 +51,9 @@ class DialogTest : public ::testing::Test {
     ClearLineQueue();
     CloseAllWindows();
     EXPECT_EQ(memory.blocks, 0) << "memory left held";
-    fs::current_path(old_);
-    fs::remove_all(dir_);
   }
-  fs::path dir_, old_;
+  TempDir tmp_{"dialog"};
+  const fs::path dir_ = tmp_.path;
 };
 
 TEST_F(DialogTest, ShadowWindowGeometry) {
@@ -277,13 +267,6 @@ TEST_F(DialogTest, ShowErrorIsSilentWithoutTheSoundSwitch) {
   EXPECT_EQ(shell.answer_key, 13);
 }
 
-std::string FileText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST_F(DialogTest, LineQueueWritesOldestFirstAndEmpties) {
   ClearLineQueue();
   EXPECT_TRUE(LineQueueEmpty());
@@ -297,7 +280,7 @@ TEST_F(DialogTest, LineQueueWritesOldestFirstAndEmpties) {
   EXPECT_EQ(WriteLineQueue(f), 0);
   EXPECT_TRUE(LineQueueEmpty());
   EXPECT_EQ(memory.blocks, 0);
-  EXPECT_EQ(FileText(dir_ / "AUSSCHN.TXT"),
+  EXPECT_EQ(Slurp(dir_ / "AUSSCHN.TXT"),
             "1. Mose 1,1\r\n\r\n" + std::string(80, 'v') + "\r\nAm Anfang schuf Gott Himmel und Erde.\r\n");
   EXPECT_EQ(f.fd, -1);  // closed
 
@@ -308,7 +291,7 @@ TEST_F(DialogTest, LineQueueWritesOldestFirstAndEmpties) {
 }
 
 TEST_F(DialogTest, LineQueueReportsAFailedWriteAndStillEmpties) {
-  std::ofstream(dir_ / "ALT.TXT") << "alt\r\n";
+  WriteHostFile(dir_ / "ALT.TXT", "alt\r\n");
   QueueLine("a");
   QueueLine("b");
   TextFile f;
@@ -316,7 +299,7 @@ TEST_F(DialogTest, LineQueueReportsAFailedWriteAndStillEmpties) {
   EXPECT_NE(WriteLineQueue(f), 0);
   EXPECT_TRUE(LineQueueEmpty());
   EXPECT_EQ(memory.blocks, 0);
-  EXPECT_EQ(FileText(dir_ / "ALT.TXT"), "alt\r\n");
+  EXPECT_EQ(Slurp(dir_ / "ALT.TXT"), "alt\r\n");
 }
 
 TEST_F(DialogTest, QueueLineReportsMemoryFullOnce) {
@@ -349,7 +332,7 @@ TEST_F(DialogTest, QueueLineReportsMemoryFullOnce) {
   TextFile f;
   ASSERT_EQ(TextOpen(f, "OUT.TXT", FileMode::create), 0);
   EXPECT_EQ(WriteLineQueue(f), 0);
-  EXPECT_EQ(FileText(dir_ / "OUT.TXT"), "erste Zeile\r\n");
+  EXPECT_EQ(Slurp(dir_ / "OUT.TXT"), "erste Zeile\r\n");
 
   dialogs.memory_full_flag = false;  // the next tool starts afresh
   QueueLine("neu");

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "../common/host_files.h"
 #include "../common/program_state.h"
+#include "../common/screen_script.h"
 #include "../common/test_drives.h"
 #include "bible/bookchoice.h"
 #include "platform/cp437.h"
@@ -156,11 +158,6 @@ TEST(ExamineVerseTest, AndOrAndTheLinesOfABlock) {
   EXPECT_TRUE(Examine(verse, "GOTT", "sohn", searchop::kAnd, true));
 }
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 const fs::path kGospels = fs::path(KELM_TOOLS_DATA) / "gospels";
 
 // A run over book files in C:\BIBEL, writing C:\SUCH.DAT with its header and trailer as the
@@ -169,10 +166,8 @@ class SearchRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetHeadless();
-    dir_ = MakeTempDir("search");
     fs::create_directories(dir_ / "BIBEL");
-    old_ = fs::current_path();
-    fs::current_path(dir_);
+    tmp_.Enter();
     MapTestDrives(dir_);
     ResetProgramState();
     config.bible_directory = "C:\\BIBEL";
@@ -182,8 +177,6 @@ class SearchRunTest : public ::testing::Test {
     headless.on_wait = nullptr;
     EXPECT_EQ(memory.blocks, blocks_) << "memory left held";
     CloseAllWindows();
-    fs::current_path(old_);
-    fs::remove_all(dir_);
   }
 
   void CopyGospels() {
@@ -192,25 +185,21 @@ class SearchRunTest : public ::testing::Test {
   }
 
   // Runs the search; at each wait for a key the next step looks at the screen and queues keys.
-  void Run(const SearchRequest& request, SearchScope& scope, std::vector<std::function<void()>> steps = {}) {
-    std::size_t next = 0;
-    headless.on_wait = [&] {
-      ASSERT_LT(next, steps.size()) << "the search waits for more keys\n" << ScreenDump();
-      steps[next++]();
-    };
-    TextFile list;
-    ASSERT_EQ(TextOpen(list, "SUCH.DAT", FileMode::create), 0);
-    ASSERT_TRUE(WriteSearchListHeader(list, request));
-    RunConcordance(request, scope, list);
-    ASSERT_TRUE(WriteSearchListTrailer(list, concordance.hit_count));
-    ASSERT_EQ(TextClose(list), 0);
-    headless.on_wait = nullptr;
-    EXPECT_EQ(next, steps.size()) << "steps left unused";
+  void Run(const SearchRequest& request, SearchScope& scope, std::vector<Step> steps = {}) {
+    RunAllSteps([&] {
+      TextFile list;
+      ASSERT_EQ(TextOpen(list, "SUCH.DAT", FileMode::create), 0);
+      ASSERT_TRUE(WriteSearchListHeader(list, request));
+      RunConcordance(request, scope, list);
+      ASSERT_TRUE(WriteSearchListTrailer(list, concordance.hit_count));
+      ASSERT_EQ(TextClose(list), 0);
+    }, std::move(steps));
   }
 
-  std::string SearchList() const { return ReadAll(dir_ / "SUCH.DAT"); }
+  std::string SearchList() const { return Slurp(dir_ / "SUCH.DAT"); }
 
-  fs::path dir_, old_;
+  TempDir tmp_{"search"};
+  const fs::path dir_ = tmp_.path;
   int64_t blocks_ = 0;
 };
 
@@ -218,7 +207,7 @@ TEST_F(SearchRunTest, TheGospelsGiveTheSearchListByteForByte) {
   CopyGospels();
   SearchScope scope{Scope::gospels, {}};
   Run({"Jesus", " Gott ", searchop::kOr, true}, scope);
-  EXPECT_EQ(SearchList(), ReadAll(kGospels / "SUCH.DAT"));
+  EXPECT_EQ(SearchList(), Slurp(kGospels / "SUCH.DAT"));
   EXPECT_EQ(concordance.hit_count, 5);
   EXPECT_FALSE(concordance.abort);
   // the progress fields, in the whole screen here
@@ -385,7 +374,7 @@ std::string ExpectedSearchList(const fs::path& book_path, const SearchRequest& r
   TextClose(book);
   WriteSearchListTrailer(out, hits);
   TextClose(out);
-  return ReadAll(expected);
+  return Slurp(expected);
 }
 
 TEST_F(SearchRunTest, ReadingAroundThePlacesOfAWordListsWhatReadingEveryVerseLists) {

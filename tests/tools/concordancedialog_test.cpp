@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "../common/host_files.h"
 #include "../common/program_state.h"
+#include "../common/screen_script.h"
 #include "../common/test_drives.h"
 #include "bible/bookchoice.h"
 #include "bible/lister.h"
@@ -34,21 +36,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Step = std::function<void()>;
-
 constexpr RawKey kEnter = '\r', kEsc = 27, kF5 = 0x3F00;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The text of a screen row between two columns, without the blanks at its end.
-std::string Trimmed(int row, int from = 1, int to = 80) {
-  std::string s = ScreenRow(row, from, to);
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 const fs::path kGospels = fs::path(KELM_TOOLS_DATA) / "gospels";
 
@@ -57,12 +45,10 @@ class ConcordanceDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetHeadless();
-    dir_ = MakeTempDir("konkordanz");
     fs::create_directories(dir_ / "BIBEL");
     for (const char* name : {"MATTH.TXT", "MARKUS.TXT", "LUKAS.TXT", "JOHANN.TXT"})
       fs::copy_file(kGospels / name, dir_ / "BIBEL" / name);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
+    tmp_.Enter();
     MapTestDrives(dir_);
     ResetProgramState();
     config.bible_directory = "C:\\BIBEL";
@@ -82,25 +68,15 @@ class ConcordanceDialogTest : public ::testing::Test {
     EXPECT_EQ(dialogs.window_count, 0);
     ReleaseLineTable();
     CloseAllWindows();
-    fs::current_path(old_);
-    fs::remove_all(dir_);
   }
 
   // Runs the dialog; at each wait for a key the next step looks at the screen and queues keys.
-  void Run(std::vector<Step> steps) {
-    std::size_t next = 0;
-    headless.on_wait = [&] {
-      ASSERT_LT(next, steps.size()) << "the dialog waits for more keys\n" << ScreenDump();
-      steps[next++]();
-    };
-    ConcordanceDialog();
-    headless.on_wait = nullptr;
-    EXPECT_EQ(next, steps.size()) << "steps left unused\n" << ScreenDump();
-  }
+  void Run(std::vector<Step> steps) { RunAllSteps(ConcordanceDialog, std::move(steps)); }
 
-  std::string SearchList() const { return ReadAll(dir_ / "SUCH.DAT"); }
+  std::string SearchList() const { return Slurp(dir_ / "SUCH.DAT"); }
 
-  fs::path dir_, old_;
+  TempDir tmp_{"konkordanz"};
+  const fs::path dir_ = tmp_.path;
   int64_t blocks_ = 0;
 };
 
@@ -124,11 +100,11 @@ TEST_F(ConcordanceDialogTest, TextsFieldsResultFrameAndKeepingTheListUnderANewNa
   Run({
       [] { PushKey('E'); },
       [] {
-        EXPECT_EQ(Trimmed(25), "Suchwort(e) eingeben (ESC Abbruch), dann Genauigkeit der Suche.");
+        EXPECT_EQ(RowText(25), "Suchwort(e) eingeben (ESC Abbruch), dann Genauigkeit der Suche.");
         EXPECT_EQ(VideoCell(5, 6).ch, 0xDA);   // the window (5,6)-(72,22)
         EXPECT_EQ(VideoCell(72, 22).ch, 0xD9);
         EXPECT_EQ(VideoCell(73, 23).attr, 0);  // its shadow
-        EXPECT_EQ(Trimmed(7, 7, 71), "NACH BEGRIFF SUCHEN");
+        EXPECT_EQ(RowText(7, 7, 71), "NACH BEGRIFF SUCHEN");
         EXPECT_EQ(VideoCell(7, 7).attr, BrightWindowColour());
         EXPECT_EQ(ScreenRow(9, 7, 19), "Suchwort:    ");
         EXPECT_EQ(VideoCell(7, 9).attr, WindowColour());
@@ -137,11 +113,11 @@ TEST_F(ConcordanceDialogTest, TextsFieldsResultFrameAndKeepingTheListUnderANewNa
       [] {
         EXPECT_EQ(ScreenRow(9, 20, 24), "Jesus");
         EXPECT_EQ(VideoCell(20, 9).attr, 14);
-        EXPECT_EQ(Trimmed(10, 7, 71), "[U]nd [O]der [<┘]=Weiter:"_cp);
+        EXPECT_EQ(RowText(10, 7, 71), "[U]nd [O]der [<┘]=Weiter:"_cp);
         PushKey(kEnter);
       },
       [] {
-        EXPECT_EQ(Trimmed(11, 7, 71), "Suche GROSS/klein egal (J/N)?");
+        EXPECT_EQ(RowText(11, 7, 71), "Suche GROSS/klein egal (J/N)?");
         PushKey(kEnter);  // Enter is J
       },
       [] {
@@ -152,8 +128,8 @@ TEST_F(ConcordanceDialogTest, TextsFieldsResultFrameAndKeepingTheListUnderANewNa
         EXPECT_EQ(ScreenRow(16, 7, 57), "│ Gefunden:     2                                 │"_cp);
         EXPECT_EQ(ScreenRow(17, 7, 57), "└─────────────────────────────────────────────────┘"_cp);
         EXPECT_EQ(VideoCell(20, 14).attr, BrightWindowColour());
-        EXPECT_EQ(Trimmed(19, 7, 71), "Suchliste SUCH.DAT erstellt.");
-        EXPECT_EQ(Trimmed(20, 7, 71), "Ausgabe der Suchliste an [D]rucker [F]ile [B]ildschirm ?");
+        EXPECT_EQ(RowText(19, 7, 71), "Suchliste SUCH.DAT erstellt.");
+        EXPECT_EQ(RowText(20, 7, 71), "Ausgabe der Suchliste an [D]rucker [F]ile [B]ildschirm ?");
         PushKey('f');
       },
       [] {
@@ -162,7 +138,7 @@ TEST_F(ConcordanceDialogTest, TextsFieldsResultFrameAndKeepingTheListUnderANewNa
       },
   });
   EXPECT_FALSE(fs::exists(dir_ / "SUCH.DAT"));
-  const std::string list = ReadAll(dir_ / "JESUS.TXT");
+  const std::string list = Slurp(dir_ / "JESUS.TXT");
   EXPECT_EQ(list.rfind("Gefundene Textstellen mit \"Jesus\"\r\n---", 0), 0u);  // no "und mit"
   EXPECT_NE(list.find("\r\nMATTH.TXT 2, 1\r\n$2/1$ Da JESUS geboren war\r\n"), std::string::npos);
   EXPECT_NE(list.find("   Gefundene Verse: 2\r\n"), std::string::npos);
@@ -184,7 +160,7 @@ TEST_F(ConcordanceDialogTest, BothWordsWithAndAndCaseThatMatters) {
         QueueText("Vater\r");
       },
       [] {
-        EXPECT_EQ(Trimmed(12, 7, 71), "Suche GROSS/klein egal (J/N)?");
+        EXPECT_EQ(RowText(12, 7, 71), "Suche GROSS/klein egal (J/N)?");
         PushKey(kEsc);  // Esc is N: case matters, and the search runs
       },
       [] {
@@ -211,7 +187,7 @@ TEST_F(ConcordanceDialogTest, CancelPathsSearchNothing) {
     Run(steps);
     EXPECT_FALSE(fs::exists(dir_ / "SUCH.DAT"));
     EXPECT_EQ(dialogs.window_count, 0);
-    EXPECT_EQ(Trimmed(25), kFunctionKeyBar);
+    EXPECT_EQ(RowText(25), kFunctionKeyBar);
   }
   // a pick list made for the search is released when the dialog is cancelled
   Run({[] { PushKey('p'); }, [] { PushKey(kEnter); PushKey(kEsc); }, [] { PushKey('n'); },
@@ -222,7 +198,7 @@ TEST_F(ConcordanceDialogTest, CancelPathsSearchNothing) {
 TEST_F(ConcordanceDialogTest, NoHitAndAMissingBook) {
   Run(SearchTheGospels("Zebaoth", {
       [] {
-        EXPECT_EQ(Trimmed(18, 7, 71), "Suchwort nicht gefunden! Bitte Taste drücken."_cp);
+        EXPECT_EQ(RowText(18, 7, 71), "Suchwort nicht gefunden! Bitte Taste drücken."_cp);
         PushKey(' ');
       },
   }));
@@ -231,7 +207,7 @@ TEST_F(ConcordanceDialogTest, NoHitAndAMissingBook) {
   fs::remove(dir_ / "BIBEL" / "LUKAS.TXT");
   Run(SearchJesusInTheGospels({
       [] {
-        EXPECT_EQ(Trimmed(21, 4, 77), "Fehler: Datei nicht gefunden!");
+        EXPECT_EQ(RowText(21, 4, 77), "Fehler: Datei nicht gefunden!");
         PushKey(' ');  // then the dialog ends as after an abort, without the output question
       },
   }));
@@ -247,11 +223,11 @@ TEST_F(ConcordanceDialogTest, AnExistingNameKeepsTheSearchListAndSuchDatThatCann
       [] { PushKey('F'); },
       [] { QueueText("ALT.TXT\r"); },
       [] {
-        EXPECT_EQ(Trimmed(21, 4, 77), "Fehler: Falsche Eingabe");
+        EXPECT_EQ(RowText(21, 4, 77), "Fehler: Falsche Eingabe");
         PushKey(' ');
       },
   }));
-  EXPECT_EQ(ReadAll(dir_ / "ALT.TXT"), "alt");
+  EXPECT_EQ(Slurp(dir_ / "ALT.TXT"), "alt");
   EXPECT_NE(SearchList().find("MATTH.TXT 2, 1"), std::string::npos);
 
   Run(SearchJesusInTheGospels({[] { PushKey('F'); }, [] { PushKey(kEsc); }}));  // Esc: kept
@@ -261,7 +237,7 @@ TEST_F(ConcordanceDialogTest, AnExistingNameKeepsTheSearchListAndSuchDatThatCann
   fs::create_directory(dir_ / "SUCH.DAT");
   Run(SearchJesusInTheGospels({
       [] {
-        EXPECT_EQ(Trimmed(21, 4, 77), "Fehler: Datei kann nicht geöffnet werden!"_cp);
+        EXPECT_EQ(RowText(21, 4, 77), "Fehler: Datei kann nicht geöffnet werden!"_cp);
         PushKey(' ');
       },
   }));
@@ -277,7 +253,7 @@ TEST_F(ConcordanceDialogTest, ASearchListTheDiskCannotHoldIsReportedNotOffered) 
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   Run(SearchJesusInTheGospels({
       [] {
-        EXPECT_EQ(Trimmed(21, 4, 77), "Fehler: Datenträger voll! Datei nicht gespeichert."_cp);
+        EXPECT_EQ(RowText(21, 4, 77), "Fehler: Datenträger voll! Datei nicht gespeichert."_cp);
         PushKey(' ');
       },
   }));
@@ -290,14 +266,14 @@ TEST_F(ConcordanceDialogTest, ASearchListTheDiskCannotHoldIsReportedNotOffered) 
 // The search list may replace no file the search reads: SUCH.DAT as a link to a book of the
 // scope, or a pick list that names SUCH.DAT itself.
 TEST_F(ConcordanceDialogTest, ASearchListThatTheSearchReadsIsRefused) {
-  const std::string book = ReadAll(dir_ / "BIBEL" / "JOHANN.TXT");
+  const std::string book = Slurp(dir_ / "BIBEL" / "JOHANN.TXT");
   fs::create_symlink("BIBEL/JOHANN.TXT", dir_ / "SUCH.DAT");
   const Step refused = [] {
-    EXPECT_EQ(Trimmed(21, 4, 77), "Fehler: Ziel und Quelle sind dieselbe Datei!");
+    EXPECT_EQ(RowText(21, 4, 77), "Fehler: Ziel und Quelle sind dieselbe Datei!");
     PushKey(' ');
   };
   Run(SearchJesusInTheGospels({refused}));
-  EXPECT_EQ(ReadAll(dir_ / "BIBEL" / "JOHANN.TXT"), book);
+  EXPECT_EQ(Slurp(dir_ / "BIBEL" / "JOHANN.TXT"), book);
 
   fs::remove(dir_ / "SUCH.DAT");
   std::ofstream(dir_ / "SUCH.DAT") << "die alte Liste";
@@ -317,30 +293,30 @@ TEST_F(ConcordanceDialogTest, ThePrinterGetsTheSearchList) {
   Run(SearchJesusInTheGospels({
       [] { PushKey('d'); },
       [] {
-        EXPECT_EQ(Trimmed(7, 13, 69), "DATEI SUCH.DAT DRUCKEN");
+        EXPECT_EQ(RowText(7, 13, 69), "DATEI SUCH.DAT DRUCKEN");
         PushKey('e');
       },
   }));
-  EXPECT_EQ(ReadAll(dir_ / "lpt1.out"), SearchList());
+  EXPECT_EQ(Slurp(dir_ / "lpt1.out"), SearchList());
 }
 
 TEST_F(ConcordanceDialogTest, OnTheScreenF5GoesToTheVerseAndBack) {
   Run(SearchJesusInTheGospels({
       [] { PushKey('b'); },
       [] {
-        EXPECT_EQ(Trimmed(1), "KELM Text-Lister  │  Text: SUCH.DAT"_cp);
-        EXPECT_EQ(Trimmed(9), "MATTH.TXT 2, 1");
+        EXPECT_EQ(RowText(1), "KELM Text-Lister  │  Text: SUCH.DAT"_cp);
+        EXPECT_EQ(RowText(9), "MATTH.TXT 2, 1");
         PushKey(kF5);
       },
       [] {  // the book at the hit, its line on top in the bright colour
-        EXPECT_EQ(Trimmed(1), "KELM Text-Lister  │  Text: C:\\BIBEL\\MATTH.TXT"_cp);
-        EXPECT_EQ(Trimmed(2), "$2/1$ Da JESUS geboren war");
+        EXPECT_EQ(RowText(1), "KELM Text-Lister  │  Text: C:\\BIBEL\\MATTH.TXT"_cp);
+        EXPECT_EQ(RowText(2), "$2/1$ Da JESUS geboren war");
         EXPECT_EQ(VideoCell(1, 2).attr, BrightWindowColour());
         PushKey(kF5);
       },
       [] {  // the search list as it was left
-        EXPECT_EQ(Trimmed(1), "KELM Text-Lister  │  Text: SUCH.DAT"_cp);
-        EXPECT_EQ(Trimmed(9), "MATTH.TXT 2, 1");
+        EXPECT_EQ(RowText(1), "KELM Text-Lister  │  Text: SUCH.DAT"_cp);
+        EXPECT_EQ(RowText(9), "MATTH.TXT 2, 1");
         PushKey(kF5);
       },
       [] { PushKey(kEsc); },  // Esc in the Bible text ends the reading too

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "../common/host_files.h"
 #include "../common/program_state.h"
+#include "../common/screen_script.h"
 #include "../common/test_drives.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
@@ -28,18 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Step = std::function<void()>;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
-}
-
 // Lines "Zeile 1" ... "Zeile n", each ended by CR LF.
 std::string NumberedLines(int n) {
   std::string s;
@@ -51,9 +41,7 @@ class PrintingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetHeadless();
-    dir_ = MakeTempDir("print");
-    old_ = fs::current_path();
-    fs::current_path(dir_);
+    tmp_.Enter();
     MapTestDrives(dir_);
     ResetProgramState();
     printer_out_ = dir_ / "lpt1.out";
@@ -62,32 +50,25 @@ class PrintingTest : public ::testing::Test {
   void TearDown() override {
     headless.on_wait = nullptr;
     unsetenv("KELM_LPT1");
-    fs::current_path(old_);
-    fs::remove_all(dir_);
   }
 
   // Prints a file; at each wait for a key the next step looks at the screen and queues keys.
   void Print(std::string_view name, std::vector<Step> steps) {
-    std::size_t next = 0;
-    headless.on_wait = [&] {
-      ASSERT_LT(next, steps.size()) << "the dialog waits for more keys\n" << ScreenDump();
-      steps[next++]();
-    };
-    PrintFile(name);
-    headless.on_wait = nullptr;
-    EXPECT_EQ(next, steps.size()) << "steps left unused";
+    RunAllSteps([name] { PrintFile(name); }, std::move(steps));
   }
 
-  std::string Printed() const { return ReadAll(printer_out_); }
+  std::string Printed() const { return Slurp(printer_out_); }
 
   // The page prompt on row 8 of the text window (screen column 13, row 14).
   static std::string PromptRow() { return ScreenRow(14, 13, 46); }
 
-  fs::path dir_, old_, printer_out_;
+  TempDir tmp_{"print"};
+  const fs::path dir_ = tmp_.path;
+  fs::path printer_out_;
 };
 
 TEST_F(PrintingTest, ContinuousSendsEveryByteAndClosesTheDialog) {
-  WriteAll(dir_ / "TEXT.TXT", "$1/1$ Am Anfang\r\nzweite Zeile\r\n\r\nEnde");
+  WriteHostFile(dir_ / "TEXT.TXT", "$1/1$ Am Anfang\r\nzweite Zeile\r\n\r\nEnde");
   Print("TEXT.TXT", {
       [] {
         EXPECT_EQ(ScreenRow(7, 13, 36), "DATEI TEXT.TXT DRUCKEN  ");
@@ -105,7 +86,7 @@ TEST_F(PrintingTest, ContinuousSendsEveryByteAndClosesTheDialog) {
 
 TEST_F(PrintingTest, PageModeEndsAPageAfterTheLastCharacterOfItsLastLine) {
   const std::string text = NumberedLines(100);
-  WriteAll(dir_ / "HUNDERT.TXT", text);
+  WriteHostFile(dir_ / "HUNDERT.TXT", text);
   const std::size_t end_of_66 = text.find("Zeile 66") + 8;
   Print("HUNDERT.TXT", {
       [] { PushKey('Z'); },
@@ -131,7 +112,7 @@ TEST_F(PrintingTest, PageModeEndsAPageAfterTheLastCharacterOfItsLastLine) {
 }
 
 TEST_F(PrintingTest, PageModeCountsEmptyLinesAndStopsAtEsc) {
-  WriteAll(dir_ / "LEER.TXT", "a\r\n\r\nb\r\nc\r\nd\r\n");
+  WriteHostFile(dir_ / "LEER.TXT", "a\r\n\r\nb\r\nc\r\nd\r\n");
   Print("LEER.TXT", {
       [] { PushKey('Z'); },
       [] { QueueText("3\r"); },
@@ -145,7 +126,7 @@ TEST_F(PrintingTest, PageModeCountsEmptyLinesAndStopsAtEsc) {
 }
 
 TEST_F(PrintingTest, ZeroLinesPerPageSendsNothingAndPromptsUntilEsc) {
-  WriteAll(dir_ / "TEXT.TXT", NumberedLines(5));
+  WriteHostFile(dir_ / "TEXT.TXT", NumberedLines(5));
   Print("TEXT.TXT", {
       [] { PushKey('Z'); },
       [] { QueueText("0\r"); },
@@ -164,7 +145,7 @@ TEST_F(PrintingTest, ZeroLinesPerPageSendsNothingAndPromptsUntilEsc) {
 
 TEST_F(PrintingTest, EpsonSendsTheGermanLettersInTheSevenBitSet) {
   config.printer_type = kEpsonPrinter;
-  WriteAll(dir_ / "TEXT.TXT", "$3/16$ \x84\x94\x81\x8E\x99\x9A\xE1 @{}\x82\r\n");
+  WriteHostFile(dir_ / "TEXT.TXT", "$3/16$ \x84\x94\x81\x8E\x99\x9A\xE1 @{}\x82\r\n");
   Print("TEXT.TXT", {[] { PushKey('E'); }});
   EXPECT_EQ(Printed(), "@3/16@ {|}[\\]~ @{}\x82\r\n");
 
@@ -175,8 +156,8 @@ TEST_F(PrintingTest, EpsonSendsTheGermanLettersInTheSevenBitSet) {
 }
 
 TEST_F(PrintingTest, AFailingPrinterIsReportedWithErrorFour) {
-  WriteAll(dir_ / "LANG.TXT", NumberedLines(3000));  // more than the pipe holds
-  WriteAll(dir_ / "KURZ.TXT", NumberedLines(5));     // one page of 999 lines
+  WriteHostFile(dir_ / "LANG.TXT", NumberedLines(3000));  // more than the pipe holds
+  WriteHostFile(dir_ / "KURZ.TXT", NumberedLines(5));     // one page of 999 lines
   const std::string no_dir = (dir_ / "kein" / "drucker").string();
   struct Case {
     std::string destination;
@@ -209,26 +190,26 @@ TEST_F(PrintingTest, AFailingPrinterIsReportedWithErrorFour) {
 }
 
 TEST_F(PrintingTest, ACommandReceivesTheBytesOnItsInput) {
-  WriteAll(dir_ / "TEXT.TXT", NumberedLines(2000));
+  WriteHostFile(dir_ / "TEXT.TXT", NumberedLines(2000));
   const std::string command = "|cat > '" + (dir_ / "spool.out").string() + "'";
   setenv("KELM_LPT1", command.c_str(), 1);
   Print("TEXT.TXT", {[] { PushKey('E'); }});
-  EXPECT_EQ(ReadAll(dir_ / "spool.out"), NumberedLines(2000));
+  EXPECT_EQ(Slurp(dir_ / "spool.out"), NumberedLines(2000));
   EXPECT_EQ(printer.child, 0);
 }
 
 TEST_F(PrintingTest, WithoutASettingTheSpoolerGetsTheJob) {
-  WriteAll(dir_ / "TEXT.TXT", "eins\r\nzwei\r\n");
+  WriteHostFile(dir_ / "TEXT.TXT", "eins\r\nzwei\r\n");
   fs::create_directories(dir_ / "bin");
   fs::create_directories(dir_ / "leer");
-  WriteAll(dir_ / "bin" / "lpr", "#!/bin/sh\nexec /bin/cat > \"$SPOOL_OUT\"\n");
+  WriteHostFile(dir_ / "bin" / "lpr", "#!/bin/sh\nexec /bin/cat > \"$SPOOL_OUT\"\n");
   fs::permissions(dir_ / "bin" / "lpr", fs::perms::owner_all);
   const std::string old_path = getenv("PATH") != nullptr ? getenv("PATH") : "";
   unsetenv("KELM_LPT1");
   setenv("SPOOL_OUT", (dir_ / "spool.out").c_str(), 1);
   setenv("PATH", (dir_ / "bin").c_str(), 1);
   Print("TEXT.TXT", {[] { PushKey('E'); }});
-  EXPECT_EQ(ReadAll(dir_ / "spool.out"), "eins\r\nzwei\r\n");
+  EXPECT_EQ(Slurp(dir_ / "spool.out"), "eins\r\nzwei\r\n");
 
   setenv("PATH", (dir_ / "leer").c_str(), 1);  // no spooler installed
   Print("TEXT.TXT", {
@@ -243,7 +224,7 @@ TEST_F(PrintingTest, WithoutASettingTheSpoolerGetsTheJob) {
 }
 
 TEST_F(PrintingTest, OtherKeysEscAndAMissingFile) {
-  WriteAll(dir_ / "TEXT.TXT", "x\r\n");
+  WriteHostFile(dir_ / "TEXT.TXT", "x\r\n");
   for (RawKey k : {RawKey{27}, RawKey{'q'}, RawKey{'\r'}}) {
     Print("TEXT.TXT", {[k] { PushKey(k); }});
     EXPECT_EQ(dialogs.window_count, 0);
@@ -262,7 +243,7 @@ TEST_F(PrintingTest, OtherKeysEscAndAMissingFile) {
 }
 
 TEST_F(PrintingTest, AFileDestinationKeepsEarlierPrintouts) {
-  WriteAll(dir_ / "TEXT.TXT", "eins\r\n");
+  WriteHostFile(dir_ / "TEXT.TXT", "eins\r\n");
   Print("TEXT.TXT", {[] { PushKey('E'); }});
   Print("TEXT.TXT", {[] { PushKey('E'); }});
   EXPECT_EQ(Printed(), "eins\r\neins\r\n");

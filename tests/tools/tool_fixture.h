@@ -7,14 +7,13 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../common/disk_full.h"
+#include "../common/host_files.h"
 #include "../common/program_state.h"
+#include "../common/screen_script.h"
 #include "../common/test_drives.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -34,45 +33,23 @@
 
 namespace fs = std::filesystem;
 
-using Step = std::function<void()>;
-
-inline std::string ReadHost(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // A UTF-8 text in code page 437.
 inline std::string U(const char* utf8) { return cp437::FromUtf8(utf8); }
 
 // The golden and fixture files beside the tests.
-inline std::string Data(const std::string& name) { return ReadHost(fs::path(KELM_TOOLS_DATA) / name); }
+inline std::string Data(const std::string& name) { return Slurp(fs::path(KELM_TOOLS_DATA) / name); }
 
 // The text of the message box (row 21 from column 4), without the blanks after it.
-inline std::string MessageBoxText() {
-  std::string s = ScreenRow(21, 4, 77);
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
-// Screen row text from column from, without trailing blanks.
-inline std::string RowText(int row, int from, int to) {
-  std::string s = ScreenRow(row, from, to);
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
+inline std::string MessageBoxText() { return RowText(21, 4, 77); }
 
 class ToolTest : public ::testing::Test {
  public:
   void SetUp() override {
     ResetHeadless();
-    root_ = MakeTempDir("tools");
     for (const char* d : {"KELM", "BIBEL", "TEXTE"}) fs::create_directories(root_ / d);
     for (const char* book : {"1MOSE.TXT", "JOHANN.TXT", "OFFEN.TXT"}) Put("BIBEL/" + std::string(book), Data(book));
     Put("KELM/KELM4.ABK", Data("KELM4.ABK"));
-    old_ = fs::current_path();
-    fs::current_path(root_ / "TEXTE");
+    tmp_.Enter("TEXTE");
     MapTestDrives(root_);
     ResetProgramState();
     config.bible_directory = "C:\\BIBEL";
@@ -92,20 +69,11 @@ class ToolTest : public ::testing::Test {
     ReleaseWordTree();
     CloseAllWindows();
     EXPECT_EQ(memory.blocks, 0) << "memory left held";
-    fs::current_path(old_);
-    fs::remove_all(root_);
   }
 
   // Runs a tool; each wait for a key takes the next step. A wait with no step left fails.
   void Run(void (*tool)(), std::vector<Step> steps) {
-    std::size_t next = 0;
-    headless.on_wait = [&] {
-      ASSERT_LT(next, steps.size()) << "the dialog waits for more keys\n" << ScreenDump();
-      steps[next++]();
-    };
-    tool();
-    headless.on_wait = nullptr;
-    EXPECT_EQ(next, steps.size()) << "the dialog ended early\n" << ScreenDump();
+    RunAllSteps(tool, std::move(steps));
     EXPECT_TRUE(input.keys.empty()) << "keys left unread";
   }
   // Keys typed at once, as one step.
@@ -113,12 +81,11 @@ class ToolTest : public ::testing::Test {
     return [keys] { QueueText(keys); };
   }
 
-  void Put(const std::string& rel, const std::string& body) {
-    std::ofstream(root_ / rel, std::ios::binary) << body;
-  }
-  std::string Get(const std::string& rel) { return ReadHost(root_ / rel); }
+  void Put(const std::string& rel, const std::string& body) { WriteHostFile(root_ / rel, body); }
+  std::string Get(const std::string& rel) { return Slurp(root_ / rel); }
   bool Exists(const std::string& rel) { return fs::exists(root_ / rel); }
 
-  fs::path root_, old_;
+  TempDir tmp_{"tools"};
+  const fs::path root_ = tmp_.path;
   int64_t blocks_ = 0;  // memory blocks held before the tool ran
 };

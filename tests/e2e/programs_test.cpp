@@ -1,0 +1,63 @@
+// kelm4 on a real pseudo-terminal starting programs: "Batch ausführen" hands the terminal to the
+// batch lines (the normal screen in cooked mode, mouse reporting off), shows "Bitte Taste
+// drücken." below what they wrote, and takes the terminal back with the main screen intact.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "harness.h"
+#include "steps.h"
+#include "../common/host_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace e2e;
+
+constexpr const char* kFunctionKeyBar =
+    "F1 Hilfe│F2 SetUp│F3 Reset│F4 Sichern│                      │F9 Pause│F10 Ende";
+
+// The row that shows text at its start, 0 when none does.
+int RowStarting(const Session& k, const std::string& text) {
+  for (int row = 1; row <= 25; ++row)
+    if (k.Text(1, row, Chars(text)) == text) return row;
+  return 0;
+}
+
+TEST(Kelm4Programs, BookBatchOnTheNormalScreenThenTheMainScreenAgain) {
+  Session k;
+  Options opts;
+  opts.env = {{"COMSPEC", "/bin/sh"}};
+  ASSERT_TRUE(k.Prepare(opts)) << k.error;
+  fs::create_directories(fs::path(k.workdir) / "BIBEL");
+  std::ofstream(fs::path(k.workdir) / "BUCH.JOB", std::ios::binary)
+      << "printf 'Zeile eins\\n'\r\n\r\nstty -a > STTY.TXT; printf 'Buch %s\\n' \"$(basename <BUCH>)\"\r\n";
+  ASSERT_TRUE(k.Start(KELM4_BINARY)) << k.error;
+  ASSERT_TRUE(k.WaitIdle()) << k.Dump();
+  ASSERT_NO_FATAL_FAILURE(Type(k, " "));
+  ASSERT_TRUE(k.alt_screen && k.mouse == MouseMode::kMove) << k.Dump();
+
+  ASSERT_NO_FATAL_FAILURE(Type(k, "b"));
+  // The lines ran on the normal screen, cleared first, in cooked mode; the key is asked for
+  // below what they wrote.
+  EXPECT_FALSE(k.alt_screen) << k.Dump();
+  EXPECT_EQ(k.mouse, MouseMode::kOff) << k.Dump();
+  EXPECT_TRUE(TextAt(k, 1, 1, "Zeile eins"));
+  EXPECT_TRUE(TextAt(k, 1, 2, "Buch 1MOSE.TXT"));
+  EXPECT_TRUE(TextAt(k, 1, 3, "Bitte Taste drücken."));
+  const std::string stty = Slurp(fs::path(k.workdir) / "STTY.TXT");
+  EXPECT_NE(stty.find(" icanon"), std::string::npos) << stty;
+  EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
+  EXPECT_EQ(stty.find("-icanon"), std::string::npos) << stty;
+
+  ASSERT_NO_FATAL_FAILURE(Type(k, " "));
+  EXPECT_TRUE(k.alt_screen) << k.Dump();
+  EXPECT_EQ(k.mouse, MouseMode::kMove) << k.Dump();
+  EXPECT_TRUE(TextAt(k, 1, 25, kFunctionKeyBar));
+  EXPECT_EQ(RowStarting(k, "Zeile eins"), 0) << "the main screen is whole again\n" << k.Dump();
+  EXPECT_EQ(k.StderrLog(), "");
+}
+
+}  // namespace
