@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "platform/backend.h"
@@ -191,13 +192,19 @@ void MakeCchar(const Cell& c, cchar_t& out) {
   setcchar(&out, wc, attrs, pair, nullptr);
 }
 
+// The notice shown instead of the screen while the terminal is smaller than 80 x 25; what is
+// typed meanwhile is not taken (it would act on a screen nobody sees).
+constexpr const char* kTooSmall[] = {
+    "Das Terminal ist zu klein.",
+    "KELM braucht mindestens 80 \xc3\x97 25 Zeichen.",
+    "Bis dahin nimmt KELM keine Tasten an.",
+};
+
 void ShowTooSmall() {
   erase();
-  const char* l1 = "Das Terminal ist zu klein.";
-  const char* l2 = "KELM braucht mindestens 80 \xc3\x97 25 Zeichen.";
   attrset(A_NORMAL);
-  mvaddstr(0, 0, l1);
-  if (LINES > 1) mvaddstr(1, 0, l2);
+  for (int row = 0; row < static_cast<int>(std::size(kTooSmall)) && row < LINES; ++row)
+    mvaddstr(row, 0, kTooSmall[row]);
   refresh();
 }
 
@@ -218,6 +225,7 @@ void TerminalPresent() {
     // After every resize the terminal's contents are undefined (tmux keeps the cells it cut
     // off, others blank them): the notice is drawn again each time.
     if (!term.too_small || term.full_repaint) {
+      if (!term.too_small) ReleaseMouseButtons();  // a release made meanwhile is not seen
       term.too_small = true;
       term.full_repaint = false;
       ShowTooSmall();
@@ -284,6 +292,34 @@ void SwitchModesOff() {
   WriteAll(s.data(), s.size());
 }
 
+struct NeededCapability {
+  const char* name;  // terminfo name
+  const char* what;  // what the screen does with it, for the refusal
+};
+
+// What the screen cannot be drawn without.
+constexpr NeededCapability kNeeded[] = {
+    {"cup", "die Cursor-Adressierung"},
+};
+
+// The first capability of kNeeded that the terminal's description lacks, or nullptr (also for a
+// terminal without description: newterm refuses that one).
+const NeededCapability* MissingCapability(const char* term_name) {
+  TERMINAL* saved = cur_term;
+  int err = 0;
+  if (term_name == nullptr || setupterm(term_name, -1, &err) != 0) {
+    set_curterm(saved);
+    return nullptr;
+  }
+  TERMINAL* mine = cur_term;
+  const NeededCapability* missing = nullptr;
+  for (const NeededCapability& c : kNeeded)
+    if (missing == nullptr && Cap(c.name) == nullptr) missing = &c;
+  set_curterm(saved);
+  del_curterm(mine);
+  return missing;
+}
+
 bool TerminalStart() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "kelm4: Ein- und Ausgabe m\xc3\xbcssen ein Terminal sein.\n");
@@ -295,6 +331,11 @@ bool TerminalStart() {
   // Reading the key sequences sets up a second terminfo entry; done first, so that it cannot
   // disturb the screen size ncurses finds for the real one.
   const char* env_term = std::getenv("TERM");
+  if (const NeededCapability* c = MissingCapability(env_term)) {
+    std::fprintf(stderr, "kelm4: Das Terminal \"%s\" kann KELM nicht zeigen: ihm fehlt %s (%s).\n", env_term,
+                 c->what, c->name);
+    return false;
+  }
   term.keys = KeyTableFromTerminfo(env_term != nullptr ? env_term : "");
   term.screen = newterm(nullptr, stdout, stdin);
   if (term.screen == nullptr) {
@@ -393,6 +434,8 @@ bool TerminalPollInput(int timeout_ms) {
       DecodeInput(term.keys, term.decoder, std::string_view(buf, static_cast<size_t>(n)), false, out);
       if (!term.decoder.pending.empty()) term.pending_since = TerminalClock(false);
     }
+    if (resized) TerminalPresent();
+    if (term.too_small) continue;  // typed blind: dropped
     for (RawKey k : out.keys) PushKey(k);
     for (const MouseReport& m : out.mouse) PushMouse(m);
     if (input.keys.size() != keys_before || input.mouse.size() != mouse_before) return true;

@@ -25,7 +25,9 @@ namespace {
 
 // Reads the fields in file order; stops at the first line that is missing or not of its form,
 // leaving that field and the ones after it as they were (the defaults).
-// A switch line that holds neither 0 nor 1 leaves the switch as it was before the file was read.
+// A switch line that holds neither 0 nor 1 leaves the switch as it was before the file was read;
+// a printer type other than 1 or 2 and a colour outside 0..255 keep their defaults (the reading
+// goes on with the next line).
 void ReadFields(TextFile& f, bool colour_before, bool sound_before) {
   std::string line;
   auto text = [&](std::string& field, std::size_t width) {
@@ -44,13 +46,13 @@ void ReadFields(TextFile& f, bool colour_before, bool sound_before) {
   if (!number(v)) return;
   config.sound_switch = v == 1 || v == 0 ? v == 1 : sound_before;
   if (!number(v)) return;
-  config.printer_type = static_cast<int16_t>(v);
+  if (v == 1 || v == 2) config.printer_type = static_cast<int16_t>(v);
   if (!text(config.first_search_word, kSearchWordWidth) ||
       !text(config.second_search_word, kSearchWordWidth))
     return;
   for (uint8_t& slot : config.colour_slots) {
     if (!number(v)) return;
-    slot = static_cast<uint8_t>(v);
+    if (v >= 0 && v <= 255) slot = static_cast<uint8_t>(v);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -270,6 +271,42 @@ TEST(Kelm4Xterm, MouseClicksAreEnterEscAndF1) {
   EXPECT_TRUE(TerminalRestored(k));
 }
 
+// The first line of the lister's view, as the number of the book line it shows (the title line
+// is 0, "$1/n$" is n), -1 when the view shows something else.
+int ListerTop(const Session& k) {
+  const std::string row = k.Row(2);
+  if (row.rfind("1. Mose", 0) == 0) return 0;
+  if (row.rfind("$1/", 0) != 0) return -1;
+  return std::atoi(row.c_str() + 3);
+}
+
+// A click held 130 ms is one Enter: "Listen" opens on its first page. A button held a second
+// repeats after 400 ms and then every 100 ms: a few pages on, not ten.
+TEST(Kelm4Xterm, AClickIsOneKeyAndAHeldButtonRepeats) {
+  Session k;
+  ASSERT_TRUE(k.Prepare()) << k.error;
+  std::filesystem::create_directories(k.workdir + "/BIBEL");
+  std::ofstream book(k.workdir + "/BIBEL/1MOSE.TXT", std::ios::binary);
+  book << "1. Mose\r\n";
+  for (int n = 1; n <= 999; ++n) book << "$1/" << n << "$ Zeile " << n << "\r\n";
+  book.close();
+  ASSERT_TRUE(k.Start(KELM4_BINARY)) << k.error;
+  ASSERT_TRUE(k.WaitIdle()) << k.Dump();
+  ASSERT_NO_FATAL_FAILURE(Press(k, Key::kEnter));
+  ASSERT_NO_FATAL_FAILURE(Press(k, Key::kDown));
+  const std::string press = "\x1b[<0;20;11M", release = "\x1b[<0;20;11m";
+  k.SendSplit(press, release, 130);
+  ASSERT_TRUE(k.WaitIdle()) << k.Dump();
+  EXPECT_TRUE(TextAt(k, 1, 1, "KELM Text-Lister  │  Text: C:\\BIBEL\\1MOSE.TXT"));
+  EXPECT_EQ(ListerTop(k), 0) << k.Dump();
+
+  k.SendSplit(press, release, 1000);
+  ASSERT_TRUE(k.WaitIdle()) << k.Dump();
+  const int pages = ListerTop(k) / 23;  // each Enter shows the next 23 lines
+  EXPECT_GE(pages, 3) << "the press and at least two repeats\n" << k.Dump();
+  EXPECT_LE(pages, 8) << "the press and at most seven repeats\n" << k.Dump();
+}
+
 TEST(Kelm4Xterm, ExitQuestionEndsOnJAndRestoresTheTerminal) {
   Session k;
   ASSERT_NO_FATAL_FAILURE(StartKelm(k));
@@ -363,13 +400,19 @@ TEST(Kelm4Tmux, NoticeWhileTooSmallThenTheScreenAgain) {
   opts.term = "tmux-256color";
   ASSERT_NO_FATAL_FAILURE(StartKelm(k, opts));
   ASSERT_NO_FATAL_FAILURE(Press(k, Key::kEnter));
-  const std::string notice1 = "Das Terminal ist zu klein.";
-  const std::string notice2 = "KELM braucht mindestens 80 × 25 Zeichen.";
+  const std::string notice[] = {"Das Terminal ist zu klein.", "KELM braucht mindestens 80 × 25 Zeichen.",
+                                "Bis dahin nimmt KELM keine Tasten an."};
   for (const auto& [cols, rows] : {std::pair{60, 20}, {70, 24}, {80, 24}}) {
     k.Resize(cols, rows);
     ASSERT_TRUE(k.WaitIdle()) << k.Dump();
-    EXPECT_EQ(k.Text(1, 1, Chars(notice1)), notice1) << cols << "x" << rows << k.Dump();
-    EXPECT_EQ(k.Text(1, 2, Chars(notice2)), notice2) << cols << "x" << rows << k.Dump();
+    for (int line = 1; line <= 3; ++line)
+      EXPECT_EQ(k.Text(1, line, Chars(notice[line - 1])), notice[line - 1]) << cols << "x" << rows << k.Dump();
+    // Typed blind: nothing of it is taken, not even F10 J or a click.
+    ASSERT_NO_FATAL_FAILURE(Press(k, Key::kDown));
+    ASSERT_NO_FATAL_FAILURE(Press(k, Key::kF10));
+    ASSERT_NO_FATAL_FAILURE(Type(k, "J"));
+    ASSERT_NO_FATAL_FAILURE(Type(k, "\x1b[<0;20;15M\x1b[<0;20;15m"));
+    EXPECT_EQ(k.Text(1, 1, Chars(notice[0])), notice[0]) << k.Dump();
   }
   k.Resize(80, 25);
   ASSERT_TRUE(k.WaitIdle()) << k.Dump();
@@ -385,6 +428,27 @@ TEST(Kelm4Tmux, NoticeWhileTooSmallThenTheScreenAgain) {
       if (k.Cell(col, row).ch != U' ') outside.push_back("text outside 80 x 25 at column " +
                                                         std::to_string(col) + ", row " + std::to_string(row));
   EXPECT_TRUE(Verdict(k, outside));
+}
+
+// A terminal that cannot place the cursor is refused before anything is written to it, as an
+// unknown one is.
+TEST(Kelm4Terminal, WithoutCursorAddressingOrDescriptionIsRefused) {
+  for (const auto& [term, message] :
+       {std::pair<std::string, std::string>{"dumb", "kelm4: Das Terminal \"dumb\" kann KELM nicht zeigen: ihm fehlt "
+                                                    "die Cursor-Adressierung (cup).\n"},
+        {"kein-solches-terminal", "kelm4: Das Terminal \"kein-solches-terminal\" ist unbekannt.\n"}}) {
+    SCOPED_TRACE(term);
+    Session k;
+    e2e::Options opts;
+    opts.term = term;
+    ASSERT_TRUE(k.Prepare(opts)) << k.error;
+    ASSERT_TRUE(k.Start(KELM4_BINARY)) << k.error;
+    ASSERT_TRUE(k.WaitExit()) << k.Dump();
+    EXPECT_TRUE(k.status.exited && k.status.code != 0) << k.Dump();
+    EXPECT_EQ(k.StderrLog(), message);
+    EXPECT_EQ(k.output, "");
+    EXPECT_TRUE(TerminalRestored(k));
+  }
 }
 
 // TERM=linux has 8 colours: bright foregrounds come as bold and bright backgrounds as blink. A
