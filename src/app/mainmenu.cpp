@@ -16,6 +16,7 @@
 #include "shell/dialog.h"
 #include "shell/programs.h"
 #include "shell/screen.h"
+#include "shell/setup.h"
 #include "tools/completion.h"
 #include "tools/concordancedialog.h"
 #include "tools/extract.h"
@@ -58,7 +59,7 @@ constexpr std::array<MenuEntry, kMainMenuEntries> kEntries = {{
     {"Index erstellen      "_cp, MakeWordIndex},
     {"Text ergänzen        "_cp, CompleteText},
     {"Datei-Manager        "_cp, Nothing},
-    {"Sonstiges            "_cp, Nothing},
+    {"Sonstiges            "_cp, SpecialFunctionsMenu},
     {"Hilfe                "_cp, GeneralHelp},
     {"Quit                 "_cp, Quit},
 }};
@@ -83,8 +84,15 @@ void Dispatch(uint16_t choice) {
       case fkey::kF1:
         if (choice >= 1 && choice <= 10) ShowHelp(static_cast<int16_t>(choice));
         return;
-      case fkey::kF2: case fkey::kF3: case fkey::kF4:
-        return;  // setup, recall and save come with the setup dialog
+      case fkey::kF2:
+        Setup();
+        return;
+      case fkey::kF3:
+        RecallConfiguration();
+        return;
+      case fkey::kF4:
+        SaveConfiguration();
+        return;
       case fkey::kF9:
         Pause();
         return;
@@ -134,6 +142,7 @@ void RunKelm4() {
   shell.expected_book_size.clear();
   shell.book_file_size = 0;
   InitToolFields();
+  setup_dialogs = {1, 1, ShowHelp, LoadBookSizeInfo};
   // 4.-6.
   LoadConfiguration();
   LoadBookSizeInfo();

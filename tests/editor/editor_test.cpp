@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "../common/disk_full.h"
 #include "editor_fixture.h"
 #include "shell/dialog.h"
 #include "ui/keyboard.h"
