@@ -29,6 +29,7 @@ struct Options {
   bool replace = false;        // replace book files the target holds
   bool if_missing = false;     // do nothing when the target holds book files
   bool list = false;           // only list the Bible modules
+  bool which = false;          // only name the module that --module finds
 };
 
 constexpr const char* kUsage =
@@ -39,7 +40,8 @@ constexpr const char* kUsage =
     "  --sze DATEI         wohin KELM4.SZE kommt (Vorgabe: ZIELVERZEICHNIS/KELM4.SZE)\n"
     "  --if-missing        nichts tun, wenn das Ziel schon Buchdateien enthält\n"
     "  --force             vorhandene Buchdateien ersetzen\n"
-    "  --list              die gefundenen Bibelmodule zeigen\n";
+    "  --list              die gefundenen Bibelmodule zeigen\n"
+    "  --which             nur den Namen des Moduls zeigen, das --module findet\n";
 
 int Usage(const char* why) {
   if (why != nullptr) std::fprintf(stderr, "kelm4-import: %s\n", why);
@@ -71,6 +73,8 @@ bool ParseOptions(int argc, char** argv, Options& o, int& exit_code) {
       o.if_missing = true;
     } else if (a == "--list") {
       o.list = true;
+    } else if (a == "--which") {
+      o.which = true;
     } else if (!a.empty() && a[0] == '-') {
       exit_code = Usage(("unbekannte Option " + a).c_str());
       return false;
@@ -85,7 +89,7 @@ bool ParseOptions(int argc, char** argv, Options& o, int& exit_code) {
       return false;
     }
   }
-  if (o.target.empty() && !o.list) {
+  if (o.target.empty() && !o.list && !o.which) {
     exit_code = Usage("kein Zielverzeichnis");
     return false;
   }
@@ -212,7 +216,7 @@ int main(int argc, char** argv) {
   const fs::path target = o.target.empty() ? fs::path() : fs::absolute(o.target, ec);
   const fs::path sze = o.sze.empty() ? target / "KELM4.SZE" : fs::absolute(o.sze, ec);
   const fs::path sword_path = o.sword_path.empty() ? fs::path() : fs::absolute(o.sword_path, ec);
-  if (o.if_missing && !o.list && importer::HoldsBookFiles(target)) {
+  if (o.if_missing && !o.list && !o.which && importer::HoldsBookFiles(target)) {
     std::printf("kelm4-import: %s enthält schon Buchdateien; nichts importiert\n", target.c_str());
     return 0;
   }
@@ -240,6 +244,10 @@ int main(int argc, char** argv) {
   if (!IsBible(m)) {
     std::fprintf(stderr, "kelm4-import: %s ist keine Bibel (Modultyp \"%s\")\n", m->getName(), m->getType());
     return 1;
+  }
+  if (o.which) {
+    std::printf("%s\n", m->getName());
+    return 0;
   }
   std::vector<importer::BookText> books;
   int missing_books = 0;

@@ -589,8 +589,10 @@ TEST(Kelm4LinuxConsole, BrightColoursAsBoldAndBlink) {
                        std::to_string(row) + ")");
     }
   EXPECT_TRUE(Verdict(k, wide));
-  // F2 (the console's ESC [ [ B) reaches the menu as a function key: nothing happens yet.
+  // F2 (the console's ESC [ [ B) reaches the menu as a function key: the setup dialog.
   ASSERT_NO_FATAL_FAILURE(Press(k, Key::kF2));
+  EXPECT_TRUE(TextAt(k, 10, 7, "SETUP: Grundeinstellungen"));
+  ASSERT_NO_FATAL_FAILURE(Press(k, Key::kEsc));
   EXPECT_TRUE(MenuShown(k, 1, kMenuColour, 0xE4));
   ASSERT_NO_FATAL_FAILURE(Press(k, Key::kF10));
   EXPECT_TRUE(FooterShows(k, kExitQuestion));

@@ -71,6 +71,9 @@ TEST_F(ImportTest, KingJamesBibleEndToEnd) {
   std::string out;
   Import("--list", out);
   if (out.find("engKJV2006eb") == std::string::npos) GTEST_SKIP() << "sword-text-kjv is not installed";
+  // The module's own name, found through its abbreviation as the import finds it.
+  ASSERT_EQ(Import("-m kjv --which", out), 0) << out;
+  EXPECT_EQ(out, "engKJV2006eb\n");
   const fs::path bibel = dir_ / "c" / "BIBEL";
   ASSERT_EQ(Import("-m KJV --sze " + (dir_ / "c" / "KELM" / "KELM4.SZE").string() + " " + bibel.string(), out), 0)
       << out;
