@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -715,6 +716,13 @@ void DosFindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec) {
 }
 
 void DosFindNext(SearchRec& rec) { Deliver(rec); }
+
+int64_t DosDiskFree(char letter) {
+  if (!DosDriveExists(letter)) return -1;
+  struct statvfs vfs;
+  if (statvfs(dos.root[DriveIndex(letter)].c_str(), &vfs) != 0) return 0;
+  return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+}
 
 int64_t DosFreeMemory() { return MemAvail(); }
 int64_t DosLargestFreeBlock() { return MaxAvail(); }

@@ -92,6 +92,10 @@ struct SearchRec {
 void DosFindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec);
 void DosFindNext(SearchRec& rec);
 
+// The bytes still free on the drive (what the host lets this user write there); -1 for a drive
+// that does not exist.
+int64_t DosDiskFree(char letter);
+
 int64_t DosFreeMemory();        // free dynamic memory in bytes (the memory gauge)
 int64_t DosLargestFreeBlock();  // the largest free block of it
 

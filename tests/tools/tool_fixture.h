@@ -43,22 +43,6 @@ inline std::string Data(const std::string& name) { return Slurp(fs::path(KELM_TO
 // The text of the message box (row 21 from column 4), without the blanks after it.
 inline std::string MessageBoxText() { return RowText(21, 4, 77); }
 
-// While it lives, no file grows past `bytes`: a write beyond fails as on a full disk.
-struct DiskFullAfter {
-  explicit DiskFullAfter(rlim_t bytes) {
-    signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &small);
-  }
-  ~DiskFullAfter() {
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, SIG_DFL);
-  }
-  rlimit old{};
-};
-
 class ToolTest : public ::testing::Test {
  public:
   void SetUp() override {
