@@ -1,32 +1,29 @@
-// The concordance search over the 66 book files of a Bible directory, timed as a whole process
-// beside `grep -ciw WORD *.TXT` and, when installed, the phrase search of the SWORD command-line
-// tool over its KJV module. Reports the times, their ratios and the hit count; it never fails on a
-// time. The hit count is checked against bench/concordance_reference.py (when python3 is
-// installed), which writes the search list straight from the rules, and SUCH.DAT against its list.
+// The concordance search over the 66 book files of a Bible directory, as a whole process writing
+// SUCH.DAT, beside `grep -ciw WORD` over the same files, at 1, 2, 4 and 8 times the Bible (each
+// book file repeated, the copies divided by an empty line); and at 1 time beside the phrase search
+// of the SWORD command-line tool over the module the books were imported from.
 //
-//   build/bench/concordance_bench DIR [WORD] [ROUNDS]
-//       DIR is a host directory holding the book files (build/bin/kelm4-import DIR writes the
-//       KJV there). WORD (default Jesus) is searched as a whole word (typed with a blank before
-//       and after it), case-insensitively, over the whole Bible.
+//   build/bench/concordance_bench DIR [WORD] [ROUNDS] [--sizes 1,2,4,8] [--sword-rounds 5]
+//                                 [--module KJV] [--no-sword]
+//       DIR holds the book files (build/bin/kelm4-import DIR writes the King James text there);
+//       WORD (default Jesus) is searched as a whole word (typed with a blank before and after),
+//       case-insensitively, over the whole Bible. --module names the SWORD module as the importer
+//       takes it (name or abbreviation); the importer finds the module's name for the SWORD tool.
 //   build/bench/concordance_bench --search DIR TYPED_WORD [U|O SECOND_WORD] [case]
-//       one run without a screen over the whole Bible: SUCH.DAT in the current directory, the hit
-//       count on stdout; "case" makes case matter.
+//       one run without a screen: SUCH.DAT in the current directory, the hit count on stdout;
+//       "case" makes case matter.
+//
+// What is checked before a time counts: our hit count and SUCH.DAT byte for byte against
+// bench/concordance_reference.py, which writes the search list from the rules alone, at every
+// size; grep's line count against a count of the bench's own; the SWORD tool's count of verses
+// against ours for the same question (the word anywhere in a verse, any case).
 #include <fcntl.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cctype>
 #include <string>
 #include <vector>
 
+#include "bench.h"
 #include "bible/bookchoice.h"
 #include "bible/books.h"
 #include "platform/dos.h"
@@ -38,17 +35,11 @@
 #include "ui/keyboard.h"
 #include "ui/window.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using bench::Command;
+using bench::Outcome;
 
 // One search as the dialog runs it: the Bible directory is drive D:, SUCH.DAT goes into the
 // current directory (drive C:).
@@ -81,52 +72,100 @@ int Search(const fs::path& bible, const std::vector<std::string>& args) {
   return 0;
 }
 
-// Runs a program to its end; its output goes to `out` (or nowhere). The time it took, or -1
-// when it could not run or failed.
-double Run(const std::vector<std::string>& args, const fs::path& cwd, const std::string& out = "/dev/null") {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const fs::path old = fs::current_path();
-  fs::current_path(cwd);  // the child starts there
-  const Clock::time_point t = Clock::now();
-  pid_t pid;
-  const int err = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  int status = 0;
-  const bool ok = err == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status);
-  const double s = std::chrono::duration<double>(Clock::now() - t).count();
-  fs::current_path(old);
-  posix_spawn_file_actions_destroy(&actions);
-  // grep ends with 1 when nothing matched; only a start that failed counts as failure
-  return ok && WEXITSTATUS(status) <= 1 ? s : -1;
+std::vector<std::string> BookFiles() {
+  std::vector<std::string> names;
+  for (const BookRow& row : kBookTable) names.emplace_back(row.file_name);
+  return names;
 }
 
-std::string FirstLine(const fs::path& p) {
-  FILE* f = std::fopen(p.c_str(), "r");
-  if (f == nullptr) return {};
-  char buf[256] = {};
-  if (std::fgets(buf, sizeof buf, f) == nullptr) buf[0] = 0;
-  std::fclose(f);
-  std::string s = buf;
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+// The 66 books, each repeated `times` times with an empty line between the copies (so that the
+// title line of a copy does not join the last verse of the one before).
+bool WriteScaledBible(const fs::path& from, int times, const fs::path& into) {
+  fs::create_directories(into);
+  for (const std::string& name : BookFiles()) {
+    const std::string book = bench::Slurp(from / name);
+    std::string scaled;
+    for (int i = 0; i < times; ++i) scaled += (i > 0 ? "\r\n" : "") + book;
+    if (!bench::WriteFile(into / name, scaled)) return false;
+  }
+  return true;
+}
+
+std::uintmax_t BibleBytes(const fs::path& dir) {
+  std::uintmax_t total = 0;
+  for (const std::string& name : BookFiles()) total += fs::file_size(dir / name);
+  return total;
+}
+
+bool WordByte(unsigned char c) { return std::isalnum(c) || c == '_'; }
+
+// The lines of the books in which the word stands as a whole word in any case, ASCII letters
+// folded: what `grep -ciw` counts.
+long GrepCount(const fs::path& dir, const std::string& word) {
+  std::string w = word;
+  for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  long lines = 0;
+  for (const std::string& name : BookFiles()) {
+    std::string text = bench::Slurp(dir / name);
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (std::size_t start = 0; start < text.size();) {
+      const std::size_t end = std::min(text.find('\n', start), text.size());
+      const std::string_view line(text.data() + start, end - start);
+      for (std::size_t at = line.find(w); at != std::string_view::npos; at = line.find(w, at + 1)) {
+        const bool before = at == 0 || !WordByte(static_cast<unsigned char>(line[at - 1]));
+        const bool after = at + w.size() == line.size() || !WordByte(static_cast<unsigned char>(line[at + w.size()]));
+        if (before && after) {
+          ++lines;
+          break;
+        }
+      }
+      start = end + 1;
+    }
+  }
+  return lines;
+}
+
+// The sum of the counts grep -c prints per file ("NAME:COUNT"), -1 when the output is not that.
+long SumOfCounts(const std::string& out) {
+  long sum = 0, files = 0;
+  for (std::size_t start = 0; start < out.size();) {
+    const std::size_t end = std::min(out.find('\n', start), out.size());
+    const std::string line = out.substr(start, end - start);
+    const std::size_t colon = line.rfind(':');
+    if (colon == std::string::npos || colon + 1 == line.size()) return -1;
+    sum += std::atol(line.c_str() + colon + 1);
+    ++files;
+    start = end + 1;
+  }
+  return files == 66 ? sum : -1;
+}
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
   return s;
 }
 
-bool OnPath(const char* name) {
-  const char* path = getenv("PATH");
-  std::string rest = path != nullptr ? path : "";
-  std::size_t start = 0;
-  while (start <= rest.size()) {
-    const std::size_t colon = std::min(rest.find(':', start), rest.size());
-    const std::string dir = rest.substr(start, colon - start);
-    if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
-    start = colon + 1;
-  }
-  return false;
+// The module the importer takes for a name or abbreviation, "" when there is none.
+std::string SwordModule(const std::string& name, std::string& why) {
+#ifdef KELM4_IMPORT
+  const Outcome o = bench::Run({{KELM4_IMPORT, "--module", name, "--which"}, {}, {}});
+  if (o.ran && o.exit_code == 0 && !Trimmed(o.out).empty()) return Trimmed(o.out);
+  why = "kelm4-import finds no module " + name + ": " + Trimmed(o.err);
+#else
+  (void)name;
+  why = "kelm4-import was not built (libsword missing), so the module cannot be found";
+#endif
+  return "";
+}
+
+// The verses the SWORD tool's search reports: its last line is "... -- N matches total (MODULE)".
+long SwordMatches(const std::string& out, const std::string& module) {
+  const std::string tail = " matches total (" + module + ")";
+  const std::size_t at = out.rfind(tail);
+  if (at == std::string::npos) return -1;
+  const std::size_t dashes = out.rfind("-- ", at);
+  if (dashes == std::string::npos) return -1;
+  return std::atol(out.c_str() + dashes + 3);
 }
 
 }  // namespace
@@ -134,63 +173,127 @@ bool OnPath(const char* name) {
 int main(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[1], "--search") == 0)
     return Search(fs::absolute(argv[2]), std::vector<std::string>(argv + 3, argv + argc));
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s BIBLE_DIR [WORD] [ROUNDS]   (build/bin/kelm4-import BIBLE_DIR first)\n", argv[0]);
+  const bench::Args args(argc, argv, {"--no-sword"});
+  if (args.positional.empty()) {
+    std::fprintf(stderr,
+                 "usage: %s BIBLE_DIR [WORD] [ROUNDS] [--sizes 1,2,4,8] [--sword-rounds N] [--module KJV] "
+                 "[--no-sword]\n   (build/bin/kelm4-import BIBLE_DIR first)\n",
+                 argv[0]);
     return 2;
   }
-  const fs::path bible = fs::absolute(argv[1]);
-  const std::string word = argc > 2 ? argv[2] : "Jesus";
-  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 21;
-  const std::string self = fs::canonical("/proc/self/exe").string();
+  const fs::path bible = fs::absolute(args.positional[0]);
+  const std::string word = args.positional.size() > 1 ? args.positional[1] : "Jesus";
+  const int rounds = args.positional.size() > 2 ? std::max(1, std::atoi(args.positional[2].c_str())) : 21;
+  const std::vector<int> sizes = args.Numbers("--sizes", "1,2,4,8");
+  for (const std::string& name : BookFiles())
+    if (!fs::exists(bible / name)) {
+      std::fprintf(stderr, "%s does not hold %s\n", bible.c_str(), name.c_str());
+      return 1;
+    }
+  bench::ScratchDir work("kelm-concordance-bench");
+  if (work.path.empty()) return 1;
+  const std::string self = bench::Self();
+  const std::string typed = " " + word + " ";
+  bool failed = false;
+  auto fail = [&](const std::string& what) {
+    std::printf("FAILED: %s\n", what.c_str());
+    failed = true;
+  };
 
-  char tmpl[] = "/tmp/kelm-concordance-bench-XXXXXX";
-  const fs::path work = mkdtemp(tmpl);
-  const std::string count_file = (work / "count.txt").string();
-  const std::vector<std::string> ours = {self, "--search", bible.string(), " " + word + " "};
-  std::vector<std::string> grep = {"grep", "-ciw", word};
-  for (const BookRow& row : kBookTable) grep.push_back(std::string(row.file_name));
-  const bool sword = OnPath("diatheke");
-  const std::vector<std::string> diatheke = {"diatheke", "-b", "KJV", "-s", "phrase", "-k", word};
-
-  if (Run(ours, work, count_file) < 0 || Run(grep, bible) < 0) {  // also warms the page cache
-    std::fprintf(stderr, "%s does not hold the 66 book files (or grep is missing)\n", bible.c_str());
-    fs::remove_all(work);
-    return 1;
+  const long grep_lines = GrepCount(bible, word);
+  std::printf("\"%s\" as a whole word, any case, whole Bible; medians of %d paired rounds, a process each,\n"
+              "the quartiles in brackets; grep's output read through a pipe (locale %s)\n",
+              word.c_str(), rounds, std::getenv("LC_ALL") ? std::getenv("LC_ALL") : std::getenv("LANG") ? std::getenv("LANG") : "C");
+  std::printf("%5s %9s %12s %28s %28s %22s\n", "size", "bytes", "verses", "concordance search", "grep -ciw",
+              "search / grep");
+  std::vector<int> done_sizes;
+  std::vector<double> medians;
+  bool goal_met = true;
+  for (const int times : sizes) {
+    const fs::path dir = times == 1 ? bible : work.path / ("bible" + std::to_string(times));
+    if (times != 1 && !WriteScaledBible(bible, times, dir)) {
+      fail("cannot write " + dir.string());
+      break;
+    }
+    const fs::path run_dir = work.path / ("run" + std::to_string(times));
+    fs::create_directories(run_dir);
+    // The reference list, from the rules alone.
+    const fs::path ref_list = run_dir / "REFERENCE.DAT";
+    const Outcome ref = bench::Run({{"python3", CONCORDANCE_REFERENCE, dir.string(), typed, "--out", ref_list.string()}, {}, {}});
+    const std::string ref_why = bench::Verdict(ref, nullptr);
+    if (!ref_why.empty()) {
+      fail("the reference script (python3 " CONCORDANCE_REFERENCE "): " + ref_why);
+      break;
+    }
+    const std::string expected_list = bench::Slurp(ref_list), expected_count = Trimmed(ref.out);
+    const long expected_grep = grep_lines * times;
+    const Command ours{{self, "--search", dir.string(), typed}, run_dir, {}};
+    const bench::Check check_ours = [&](const Outcome& o) -> std::string {
+      if (Trimmed(o.out) != expected_count) return "found " + Trimmed(o.out) + " verses, the reference " + expected_count;
+      if (bench::Slurp(run_dir / "SUCH.DAT") != expected_list) return "SUCH.DAT differs from the reference list";
+      return "";
+    };
+    std::vector<std::string> grep_argv = {"grep", "-ciw", word};
+    for (const std::string& name : BookFiles()) grep_argv.push_back(name);
+    const Command grep{grep_argv, dir, {}};
+    const bench::Check check_grep = [&](const Outcome& o) -> std::string {
+      const long sum = SumOfCounts(o.out);
+      if (sum != expected_grep)
+        return "counted " + std::to_string(sum) + " lines, the bench's own count is " + std::to_string(expected_grep);
+      return "";
+    };
+    const bench::Paired p = bench::RunPaired(rounds, ours, check_ours, grep, check_grep);
+    if (p.failed > 0) fail(std::to_string(p.failed) + " round(s) at " + std::to_string(times) + "x left out; " + p.why);
+    if (p.a.empty()) break;
+    const bench::Spread ratio = bench::Summarize(p.ratio);
+    goal_met = goal_met && ratio.median <= 0.8;
+    std::printf("%4dx %9ju %12s %28s %28s %22s\n", times, BibleBytes(dir), expected_count.c_str(), bench::Milliseconds(bench::Summarize(p.a)).c_str(),
+                bench::Milliseconds(bench::Summarize(p.b)).c_str(), bench::Ratio(ratio).c_str());
+    done_sizes.push_back(times);
+    medians.push_back(bench::Summarize(p.a).median);
   }
-  const std::string hits = FirstLine(count_file);
-  // A second opinion on the hits, from the rules alone.
-  std::string reference = "python3 not installed";
-  if (OnPath("python3")) {
-    const std::string ref_list = (work / "REFERENCE.DAT").string(), ref_count = (work / "reference.txt").string();
-    if (Run({"python3", CONCORDANCE_REFERENCE, bible.string(), " " + word + " ", "--out", ref_list}, work, ref_count) >= 0) {
-      std::ifstream a(work / "SUCH.DAT", std::ios::binary), b(ref_list, std::ios::binary);
-      const std::string ours_list((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
-      const std::string their_list((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
-      reference = FirstLine(ref_count) + (ours_list == their_list ? ", SUCH.DAT the same byte for byte" : ", SUCH.DAT DIFFERS");
+  std::printf("SUCH.DAT the same byte for byte as the reference list at every size: %s\n", failed ? "no" : "yes");
+  bench::Goal("search <= 0.8 x grep at every size", goal_met && done_sizes.size() == sizes.size());
+  bench::Goal("time growing at most linearly with the size (per byte within 1.2 x that at the smallest)",
+              bench::Linear(done_sizes, medians));
+
+  // The SWORD tool, on the module the books came from: the word anywhere in a verse, any case.
+  if (!args.Has("--no-sword")) {
+    std::string why;
+    const std::string module = SwordModule(args.Value("--module", "KJV"), why);
+    if (module.empty()) {
+      fail(why);
     } else {
-      reference = "the reference script failed";
+      const int sword_rounds = args.Number("--sword-rounds", 5);
+      const fs::path run_dir = work.path / "sword";
+      fs::create_directories(run_dir);
+      const Command ours{{self, "--search", bible.string(), word}, run_dir, {}};
+      std::string our_count;
+      const bench::Check check_ours = [&](const Outcome& o) -> std::string {
+        if (our_count.empty()) our_count = Trimmed(o.out);
+        return Trimmed(o.out) == our_count && std::atol(our_count.c_str()) > 0 ? "" : "found " + Trimmed(o.out) + " verses";
+      };
+      const Command sword{{"diatheke", "-b", module, "-s", "phrase", "-k", word}, run_dir, {}};
+      const bench::Check check_sword = [&](const Outcome& o) -> std::string {
+        const long n = SwordMatches(o.out, module);
+        if (n <= 0) return "reported no matches: " + Trimmed(o.out).substr(0, 200);
+        if (std::to_string(n) != our_count) return "found " + std::to_string(n) + " verses, the search " + our_count;
+        return "";
+      };
+      const bench::Paired p = bench::RunPaired(sword_rounds, ours, check_ours, sword, check_sword);
+      if (p.failed > 0) fail("diatheke: " + std::to_string(p.failed) + " round(s) left out; " + p.why);
+      if (!p.a.empty()) {
+        std::vector<double> inverse;
+        for (double r : p.ratio) inverse.push_back(1 / r);
+        const bench::Spread r = bench::Summarize(inverse);
+        std::printf("\"%s\" anywhere in a verse, any case (%s verses), %d paired rounds, module %s:\n", word.c_str(),
+                    our_count.c_str(), sword_rounds, module.c_str());
+        std::printf("  concordance search %s   diatheke phrase search %s   diatheke / search %s\n",
+                    bench::Milliseconds(bench::Summarize(p.a)).c_str(), bench::Milliseconds(bench::Summarize(p.b)).c_str(),
+                    bench::Ratio(r).c_str());
+        bench::Goal("search faster than the SWORD tool's phrase search", r.median > 1);
+      }
     }
   }
-  std::vector<double> t_ours, t_grep, t_sword;
-  for (int i = 0; i < rounds; ++i) {
-    t_ours.push_back(Run(ours, work));
-    t_grep.push_back(Run(grep, bible));
-  }
-  for (int i = 0; sword && i < std::min(rounds, 3); ++i) t_sword.push_back(Run(diatheke, work));
-
-  const double o = Median(t_ours), g = Median(t_grep);
-  std::printf("\"%s\" as a whole word, any case, whole Bible; median of %d rounds, a process each\n",
-              word.c_str(), rounds);
-  std::printf("verses found        %s\n", hits.c_str());
-  std::printf("independent count   %s\n", reference.c_str());
-  std::printf("concordance search  %8.2f ms\n", o * 1e3);
-  std::printf("grep -ciw           %8.2f ms   ratio search / grep:     %.2f\n", g * 1e3, o / g);
-  if (sword && !t_sword.empty() && Median(t_sword) > 0) {
-    const double s = Median(t_sword);
-    std::printf("diatheke phrase     %8.2f ms   ratio diatheke / search: %.0f\n", s * 1e3, s / o);
-  } else {
-    std::printf("diatheke            not installed\n");
-  }
-  fs::remove_all(work);
-  return 0;
+  return failed ? 1 : 0;
 }

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the default Bible need, when missing.
-# Usage: scripts/deps.sh [run|test]
+# Usage: scripts/deps.sh [run|test|bench]   (bench: also the peers the benchmarks run beside)
 set -euo pipefail
 want=(cmake g++ make pkg-config libncurses-dev ncurses-base ncurses-bin libsword-dev sword-text-kjv)
-if [ "${1:-run}" = test ]; then
-  want+=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev)
+if [ "${1:-run}" = test ] || [ "${1:-run}" = bench ]; then
+  want+=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev sword-text-web)
+fi
+if [ "${1:-run}" = bench ]; then
+  want+=(diatheke python3 coreutils grep)
 fi
 missing=()
 for p in "${want[@]}"; do

@@ -6,6 +6,11 @@ namespace {
 
 bool HasMarker(const std::string& s) { return s.find('$') != std::string::npos; }
 
+bool ReadLine(VerseReader& r, std::string& line) {
+  if (r.file == nullptr) return TextLineIn(r.bytes, r.at, line, kVerseLineWidth);
+  return TextReadLine(*r.file, line, kVerseLineWidth);
+}
+
 // Chapter and verse texts from line 1: the three characters after the first "$" without the "/"
 // and what follows it; the two characters after the first "/" without a "$".
 void TakeNumbers(VerseReader& r) {
@@ -21,10 +26,10 @@ void TakeNumbers(VerseReader& r) {
     if (l[i] != '$') r.verse.push_back(l[i]);
 }
 
-}  // namespace
-
-void ResetVerseReader(VerseReader& r, TextFile& f) {
-  r.file = &f;
+void ClearVerseReader(VerseReader& r) {
+  r.file = nullptr;
+  r.bytes = {};
+  r.at = 0;
   for (std::string& l : r.lines) l.clear();
   r.chapter.clear();
   r.verse.clear();
@@ -34,6 +39,19 @@ void ResetVerseReader(VerseReader& r, TextFile& f) {
   r.dollar_count = 0;
   r.phase = VersePhase::single;
   r.next_free = 1;
+}
+
+}  // namespace
+
+void ResetVerseReader(VerseReader& r, TextFile& f) {
+  ClearVerseReader(r);
+  r.file = &f;
+}
+
+void ResetVerseReader(VerseReader& r, std::string_view bytes, std::size_t at) {
+  ClearVerseReader(r);
+  r.bytes = bytes;
+  r.at = at;
 }
 
 bool ReadNextVerse(VerseReader& r) {
@@ -48,7 +66,7 @@ bool ReadNextVerse(VerseReader& r) {
     first = r.look_ahead;
   } else {
     do {
-      if (!TextReadLine(*r.file, first, kVerseLineWidth)) {
+      if (!ReadLine(r, first)) {
         first.clear();
         r.look_ahead.clear();
         return false;
@@ -76,7 +94,7 @@ bool ReadNextVerse(VerseReader& r) {
     bool ended = true, kept = false;
     for (;;) {
       line = r.next_free <= kVerseLines ? &r.lines[r.next_free - 1] : &spare;
-      if (!TextReadLine(*r.file, *line, kVerseLineWidth)) {
+      if (!ReadLine(r, *line)) {
         kept = false;
         break;
       }

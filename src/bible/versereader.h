@@ -1,8 +1,10 @@
 // The verse reader: delivers an open book file verse by verse (the concordance search reads the
-// books this way). It keeps one verse block, so its memory does not grow with the book.
+// books this way). It keeps one verse block, so its memory does not grow with the book. It reads
+// the lines of the file, or those of a book that the caller holds in memory.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/dosfile.h"
 
@@ -16,7 +18,10 @@ enum class VersePhase : uint8_t {
 };
 
 struct VerseReader {
-  TextFile* file;                   // the open book file (the caller opens and closes it)
+  TextFile* file;                   // the open book file (the caller opens and closes it), or
+                                    // nullptr for a book held in memory
+  std::string_view bytes;           // the book held in memory (the caller keeps it)
+  std::size_t at;                   // next byte of bytes to read
   std::string lines[kVerseLines];   // the verse block: line 1 begins with the verse's marker;
                                     // the block ends at the first empty line
   std::string chapter;              // chapter text of the verse (1 to 3 characters)
@@ -31,6 +36,10 @@ struct VerseReader {
 
 // Prepares the reader for a book file the caller has just opened for reading.
 void ResetVerseReader(VerseReader& r, TextFile& f);
+// Prepares the reader for the bytes of a book file held in memory (as TextReadRaw gives them),
+// read from the offset `at` on, which is the start of a line: the reader then delivers what it
+// delivers from the same place of the file.
+void ResetVerseReader(VerseReader& r, std::string_view bytes, std::size_t at);
 // The next verse into the block, its chapter and verse texts; false at the end of the book (a read
 // error ends it too). A line of more than four "$" is split by its first four; a verse of more
 // than 9 lines keeps its first 9 and the reader goes on at the next marker.

@@ -29,6 +29,7 @@ struct Options {
   bool replace = false;        // replace book files the target holds
   bool if_missing = false;     // do nothing when the target holds book files
   bool list = false;           // only list the Bible modules
+  bool which = false;          // only name the module that --module finds
 };
 
 constexpr const char* kUsage =
@@ -39,7 +40,8 @@ constexpr const char* kUsage =
     "  --sze DATEI         wohin KELM4.SZE kommt (Vorgabe: ZIELVERZEICHNIS/KELM4.SZE)\n"
     "  --if-missing        nichts tun, wenn das Ziel schon Buchdateien enthält\n"
     "  --force             vorhandene Buchdateien ersetzen\n"
-    "  --list              die gefundenen Bibelmodule zeigen\n";
+    "  --list              die gefundenen Bibelmodule zeigen\n"
+    "  --which             nur den Namen des Moduls zeigen, das --module findet\n";
 
 int Usage(const char* why) {
   if (why != nullptr) std::fprintf(stderr, "kelm4-import: %s\n", why);
@@ -71,6 +73,8 @@ bool ParseOptions(int argc, char** argv, Options& o, int& exit_code) {
       o.if_missing = true;
     } else if (a == "--list") {
       o.list = true;
+    } else if (a == "--which") {
+      o.which = true;
     } else if (!a.empty() && a[0] == '-') {
       exit_code = Usage(("unbekannte Option " + a).c_str());
       return false;
@@ -85,7 +89,7 @@ bool ParseOptions(int argc, char** argv, Options& o, int& exit_code) {
       return false;
     }
   }
-  if (o.target.empty() && !o.list) {
+  if (o.target.empty() && !o.list && !o.which) {
     exit_code = Usage("kein Zielverzeichnis");
     return false;
   }
@@ -154,6 +158,8 @@ std::string ReadModule(sword::SWModule* m, std::vector<importer::BookText>& book
   }
   vk->setIntros(false);
   vk->setAutoNormalize(false);
+  const char* source_type = m->getConfigEntry("SourceType");
+  const bool osis_markup = source_type != nullptr && strcasecmp(source_type, "OSIS") == 0;
   // Without entry attributes the Psalm titles stay in front of verse 1.
   m->setProcessEntryAttributes(false);
   sword::SWLocale* de = sword::LocaleMgr::getSystemLocaleMgr()->getLocale("de");
@@ -183,7 +189,13 @@ std::string ReadModule(sword::SWModule* m, std::vector<importer::BookText>& book
         m->setKey(vk);
         // A verse linked to the one before holds that verse's text: it is not written twice.
         if (have_previous && m->isLinked(&previous, vk)) continue;
-        const sword::SWBuf text = m->renderText();
+        // In OSIS the book's end may come inside its last verse's entry, with the module's
+        // glossary or notes after it: only what stands before it is the verse.
+        const std::string raw = osis_markup ? std::string(m->getRawEntryBuf().c_str()) : std::string();
+        const std::size_t book_end = importer::OsisBookEnd(raw);
+        const sword::SWBuf text = book_end == std::string::npos
+                                      ? m->renderText()
+                                      : m->renderText(raw.substr(0, book_end).c_str());
         if (!importer::AppendVerse(book, c, v, std::string_view(text.c_str(), text.length())))
           std::fprintf(stderr, "kelm4-import: Warnung: %s %d:%d ist länger als 9 Zeilen und wurde gekürzt\n",
                        osis.c_str(), c, v);
@@ -212,7 +224,7 @@ int main(int argc, char** argv) {
   const fs::path target = o.target.empty() ? fs::path() : fs::absolute(o.target, ec);
   const fs::path sze = o.sze.empty() ? target / "KELM4.SZE" : fs::absolute(o.sze, ec);
   const fs::path sword_path = o.sword_path.empty() ? fs::path() : fs::absolute(o.sword_path, ec);
-  if (o.if_missing && !o.list && importer::HoldsBookFiles(target)) {
+  if (o.if_missing && !o.list && !o.which && importer::HoldsBookFiles(target)) {
     std::printf("kelm4-import: %s enthält schon Buchdateien; nichts importiert\n", target.c_str());
     return 0;
   }
@@ -240,6 +252,10 @@ int main(int argc, char** argv) {
   if (!IsBible(m)) {
     std::fprintf(stderr, "kelm4-import: %s ist keine Bibel (Modultyp \"%s\")\n", m->getName(), m->getType());
     return 1;
+  }
+  if (o.which) {
+    std::printf("%s\n", m->getName());
+    return 0;
   }
   std::vector<importer::BookText> books;
   int missing_books = 0;

@@ -128,4 +128,6 @@ void ConsoleDelay(unsigned ms) {
   backend->sleep_ms(ms);
 }
 
+uint64_t ConsoleMillis() { return backend->clock_ms(false); }
+
 void ConsoleSetBreakCheck(bool on) { console.break_check = on; }

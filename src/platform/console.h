@@ -33,4 +33,5 @@ bool ConsoleKeyPressed();  // a key is waiting
 void ConsoleTone(unsigned hz);
 void ConsoleToneOff();
 void ConsoleDelay(unsigned ms);
+uint64_t ConsoleMillis();  // a clock in milliseconds that never goes back
 void ConsoleSetBreakCheck(bool on);

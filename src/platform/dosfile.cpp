@@ -10,11 +10,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/dospath.h"
+#include "platform/simd.h"
 
 namespace {
 
@@ -47,20 +44,8 @@ bool Fill(TextFile& f) {
 }
 
 // The offset of the first CR or LF in the n bytes at p, or n. Lines are short, so both are looked
-// for in one pass, 16 bytes at a time where the processor allows.
-std::size_t LineEnd(const char* p, std::size_t n) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-  for (; i + 16 <= n; i += 16) {
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, lf)));
-    if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
-  }
-#endif
-  while (i < n && p[i] != '\r' && p[i] != '\n') ++i;
-  return i;
-}
+// for in one pass.
+std::size_t LineEnd(const char* p, std::size_t n) { return simd::FindEither(p, n, '\r', '\n'); }
 
 bool Available(TextFile& f) { return f.pos < f.end || Fill(f); }
 
@@ -345,6 +330,18 @@ bool TextReadLine(TextFile& f, std::string& line, std::size_t max_chars) {
   return true;
 }
 
+bool TextLineIn(std::string_view bytes, std::size_t& pos, std::string& line, std::size_t max_chars) {
+  line.clear();
+  if (pos >= bytes.size()) return false;
+  const char* start = bytes.data() + pos;
+  const std::size_t n = bytes.size() - pos;
+  const std::size_t k = LineEnd(start, n);
+  line.assign(start, std::min(k, max_chars));
+  pos += k;
+  if (k < n) pos += start[k] == '\r' && k + 1 < n && start[k + 1] == '\n' ? 2 : 1;  // CR LF, CR or LF
+  return true;
+}
+
 bool TextReadNumber(TextFile& f, long& value) {
   std::string line;
   if (!TextReadLine(f, line, 255)) return false;
@@ -409,6 +406,12 @@ std::size_t TextReadRaw(TextFile& f, char* dest, std::size_t max) {
     }
   }
   return taken;
+}
+
+int64_t TextSize(TextFile& f) {
+  struct stat st = {};
+  if (f.fd < 0 || fstat(f.fd, &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
 }
 
 bool TextSeek(TextFile& f, int64_t offset) {

@@ -62,6 +62,9 @@ uint16_t BinaryOpen(TextFile& f, std::string_view dos_path);
 // Reads one line of at most max_chars characters; the rest of the line is skipped. A line ends at
 // CR LF, a lone CR or a lone LF; Ctrl-Z ends the file. False when the file was at its end.
 bool TextReadLine(TextFile& f, std::string& line, std::size_t max_chars = 255);
+// Reads one line of a file's bytes held in memory (as TextReadRaw gives them) from pos on, as
+// TextReadLine reads it from the file, and moves pos past its line end. False at the end.
+bool TextLineIn(std::string_view bytes, std::size_t& pos, std::string& line, std::size_t max_chars = 255);
 // Reads the decimal number at the start of a line (leading blanks skipped) and skips the rest of
 // the line. False when the line holds no number (the line is skipped all the same) or at the end.
 bool TextReadNumber(TextFile& f, long& value);
@@ -83,6 +86,8 @@ int TextPeekChar(TextFile& f);  // the next byte without taking it, -1 at the en
 // Takes the rest of the file as it stands (line ends included, up to a Ctrl-Z) into dest, at most
 // max bytes; the number of bytes taken. When it is max, more may follow.
 std::size_t TextReadRaw(TextFile& f, char* dest, std::size_t max);
+// The size in bytes the host reports of an open file, -1 when it cannot tell.
+int64_t TextSize(TextFile& f);
 // Goes to the byte at an offset of a file open for reading (0 is its first byte); false when the
 // host cannot.
 bool TextSeek(TextFile& f, int64_t offset);

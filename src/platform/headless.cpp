@@ -20,7 +20,11 @@ void HeadlessStop() {}
 void HeadlessPresent() { headless.presents += 1; }
 
 bool HeadlessPollInput(int timeout_ms) {
-  if (timeout_ms >= 0) return false;
+  if (timeout_ms == 0) return false;
+  if (timeout_ms > 0) {  // a wait with a time limit may end without input: its time then passes
+    if (input.keys.empty() && input.mouse.empty() && headless.on_wait) headless.on_wait();
+    return !input.keys.empty() || !input.mouse.empty();
+  }
   headless.waits += 1;
   if (input.keys.empty() && input.mouse.empty() && headless.on_wait) headless.on_wait();
   if (input.keys.empty() && input.mouse.empty()) {

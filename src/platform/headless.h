@@ -16,8 +16,9 @@ struct HeadlessState {
   unsigned tone_hz;                     // frequency sounding now, 0 when silent
   bool mouse;                           // the headless input source reports a mouse
   int waits;                            // blocking input waits so far
-  std::function<void()> on_wait;        // called when a blocking read finds no input; it may
-                                        // queue more (a test looks at the screen here)
+  std::function<void()> on_wait;        // called when a blocking read finds no input (also one
+                                        // with a time limit); it may queue more (a test looks at
+                                        // the screen here)
 };
 extern HeadlessState headless;
 

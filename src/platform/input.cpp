@@ -11,6 +11,7 @@ void InitInput(bool mouse_enabled) {
   input.mickeys_h = input.mickeys_v = 0;
   input.held = 0;
   input.held_unseen = false;
+  input.pressed = 0;
   input.col = input.row = 0;
 }
 
@@ -20,15 +21,38 @@ void PushMouse(const MouseReport& report) {
   if (input.mouse_enabled) input.mouse.push_back(report);
 }
 
+void ReleaseMouseButtons() {
+  input.mouse.clear();
+  input.held = 0;
+  input.held_unseen = false;
+  input.pressed = 0;
+}
+
 bool BiosKeyWaiting() {
   if (input.keys.empty()) backend->poll_input(0);
   return !input.keys.empty();
 }
 
+// Takes the waiting mouse reports without counting them: a wait that reads only the keyboard
+// leaves no click or motion behind for the next mouse read.
+static void DropMouseReports() {
+  while (!input.mouse.empty()) {
+    const MouseReport r = input.mouse.front();
+    input.mouse.pop_front();
+    input.col = r.col;
+    input.row = r.row;
+    input.held = r.held;
+  }
+  input.held_unseen = false;
+  input.pressed = 0;
+}
+
 RawKey BiosReadKey() {
+  DropMouseReports();
   while (input.keys.empty()) {
     PresentNow();
     backend->poll_input(-1);
+    DropMouseReports();
   }
   const RawKey k = input.keys.front();
   input.keys.pop_front();
@@ -42,6 +66,7 @@ uint16_t MouseResetDriver() {
   input.mickeys_h = input.mickeys_v = 0;
   input.held = 0;
   input.held_unseen = false;
+  input.pressed = 0;
   return 0xFFFF;
 }
 
@@ -62,6 +87,7 @@ static void TakeMouseReports() {
     input.col = r.col;
     input.row = r.row;
     if (r.held != input.held) {
+      input.pressed |= static_cast<uint8_t>(r.held & ~input.held);
       input.held = r.held;
       input.held_unseen = true;
     }
@@ -80,8 +106,23 @@ uint16_t MouseButtonState() {
   return input.mouse_enabled ? input.held : 0;
 }
 
-void WaitForInput() {
+uint16_t MouseButtonPresses() {
+  if (!input.mouse_enabled) return 0;
+  const uint16_t p = input.pressed;
+  input.pressed = 0;
+  return p;
+}
+
+void WaitForInput(int timeout_ms) {
   if (!input.keys.empty() || !input.mouse.empty()) return;
   PresentNow();
-  backend->poll_input(-1);
+  if (timeout_ms < 0) {
+    backend->poll_input(-1);
+    return;
+  }
+  // A backend that does not wait (the headless one) lets its clock run out instead.
+  const uint64_t start = backend->clock_ms(false);
+  if (backend->poll_input(timeout_ms)) return;
+  const uint64_t waited = backend->clock_ms(false) - start;
+  if (waited < static_cast<uint64_t>(timeout_ms)) backend->sleep_ms(static_cast<unsigned>(timeout_ms - waited));
 }

@@ -22,6 +22,7 @@ struct InputQueues {
   int16_t mickeys_v;                  // vertical motion counter since the last read
   uint8_t held;                       // button state as the driver reports it now
   bool held_unseen;                   // the button state changed and was not read yet
+  uint8_t pressed;                    // buttons pressed since the driver was last asked
   int col;                            // last known pointer column (0 before the first report)
   int row;                            // last known pointer row
 };
@@ -34,15 +35,22 @@ void InitInput(bool mouse_enabled);  // empties the queues; the mouse driver ins
 
 // Keyboard BIOS (interrupt 16h, functions 0 and 1).
 bool BiosKeyWaiting();  // a key is in the buffer (arriving input is taken in without waiting)
-RawKey BiosReadKey();   // waits for the next key; the screen is presented before waiting
+// Waits for the next key; the screen is presented before waiting. It reads only the keyboard: the
+// mouse reports waiting or arriving meanwhile are dropped (the pointer and the button state
+// follow them, but no press or motion of them counts later).
+RawKey BiosReadKey();
 
 // Mouse driver (interrupt 33h).
 bool MouseVectorSet();                         // the driver's interrupt vector is not empty
 uint16_t MouseResetDriver();                   // function 0: FFFFh when a mouse is present
 void MouseReadMotion(int16_t& h, int16_t& v);  // function 0Bh: mickeys since the last call
 uint16_t MouseButtonState();                   // function 03h: bit 0 left, 1 right, 2 middle
-void WaitForInput();                           // sleeps until a key or mouse report arrives
+uint16_t MouseButtonPresses();                 // function 05h: the buttons pressed since the last
+                                               // call (bit 0 left, 1 right, 2 middle)
+// Sleeps until a key or mouse report arrives, or at most timeout_ms (-1: no limit).
+void WaitForInput(int timeout_ms = -1);
 
 // What backends call with decoded input.
 void PushKey(RawKey key);
 void PushMouse(const MouseReport& report);
+void ReleaseMouseButtons();  // every button counts as up: its release will not be reported

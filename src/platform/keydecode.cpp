@@ -80,7 +80,7 @@ uint8_t ModifiersOf(int param) {
                               ((bits & 4) ? kCtrl : 0));
 }
 
-enum class Parse { done, incomplete, invalid };
+enum class Parse { done, incomplete, invalid, too_long };
 
 struct Csi {
   char prefix = 0;        // '<', '?', '[' or 0
@@ -103,6 +103,7 @@ Parse ParseCsi(std::string_view s, Csi& csi) {
   }
   bool in_number = false;
   for (; i < s.size(); ++i) {
+    if (i >= kMaxSequence) return Parse::too_long;
     const char c = s[i];
     if (c >= '0' && c <= '9') {
       if (!in_number) {
@@ -188,6 +189,10 @@ std::size_t DecodeEscape(const KeyTable& table, DecoderState& state, std::string
     if (p == Parse::invalid) {
       out.keys.push_back(27);
       return 1;
+    }
+    if (p == Parse::too_long) {  // a paste of garbage, say: dropped up to its final byte
+      state.dropping = true;
+      return kMaxSequence;
     }
     if (best == csi.length && best > 0) {
       out.keys.push_back(best_key);
@@ -336,6 +341,16 @@ void DecodeInput(const KeyTable& table, DecoderState& state, std::string_view by
   std::string_view s = state.pending;
   std::size_t pos = 0;
   while (pos < s.size()) {
+    if (state.dropping) {  // parameter and intermediate bytes, then the final byte
+      const auto b = static_cast<unsigned char>(s[pos]);
+      if (b >= 0x20 && b <= 0x3F) {
+        pos += 1;
+        continue;
+      }
+      state.dropping = false;
+      if (b >= 0x40 && b <= 0x7E) pos += 1;
+      continue;
+    }
     const std::string_view rest = s.substr(pos);
     const auto c = static_cast<unsigned char>(rest[0]);
     if (c == 27) {
@@ -361,4 +376,5 @@ void DecodeInput(const KeyTable& table, DecoderState& state, std::string_view by
     }
   }
   state.pending.erase(0, pos);
+  if (timed_out) state.dropping = false;  // the over-long sequence ended without a final byte
 }

@@ -45,9 +45,15 @@ struct KeyTable {
 // The sequences terminfo names for this terminal (keys only; an unknown name gives none).
 KeyTable KeyTableFromTerminfo(const char* term_name);
 
+// A control sequence longer than this is no key: it is dropped as invalid, to its final byte,
+// so that no input costs more than time linear in its length.
+inline constexpr std::size_t kMaxSequence = 64;
+
 struct DecoderState {
-  std::string pending;  // bytes of a sequence not yet complete
-  uint8_t held = 0;     // mouse buttons held according to the reports so far
+  std::string pending;    // bytes of a sequence not yet complete (at most kMaxSequence)
+  uint8_t held = 0;       // mouse buttons held according to the reports so far
+  bool dropping = false;  // the rest of an over-long sequence is being dropped, up to its final
+                          // byte or to the end of the escape delay
 };
 
 struct DecodedInput {
@@ -56,6 +62,7 @@ struct DecodedInput {
 };
 
 // Decodes bytes appended to the pending ones. With timed_out (the escape delay has passed and no
-// more bytes came) an incomplete sequence is resolved: a lone Esc becomes the Esc key.
+// more bytes came) an incomplete sequence is resolved: a lone Esc becomes the Esc key. However
+// the bytes are split into calls, they decode as they would in one call.
 void DecodeInput(const KeyTable& table, DecoderState& state, std::string_view bytes, bool timed_out,
                  DecodedInput& out);

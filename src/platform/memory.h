@@ -19,5 +19,9 @@ void InitMemory();                   // budget from KELM_MEMORY or the default, 
 void SetMemoryBudget(int64_t bytes);  // for tests: a small budget reaches the low-memory paths
 void* MemAlloc(std::size_t bytes);    // nullptr when the budget does not hold the block
 void MemFree(void* block, std::size_t bytes);
+// A block whose start is aligned to 64 bytes (the host's copies into such blocks are the
+// quickest), counted as its size rounded up to 64; released with MemFreeAligned and that size.
+void* MemAllocAligned(std::size_t bytes);
+void MemFreeAligned(void* block, std::size_t bytes);
 int64_t MemAvail();                   // free bytes in total
 int64_t MaxAvail();                   // the largest free block

@@ -4,14 +4,13 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "bible/books.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/memory.h"
+#include "platform/simd.h"
 #include "shell/config.h"
 #include "shell/dialog.h"
 #include "shell/screen.h"
@@ -88,7 +87,7 @@ bool SameText(const char* at, std::string_view word, bool ignore_case) {
 
 // Position (from 0) of the first occurrence of word in text, npos when none. The rarest
 // character of the word is looked for first, in both of its forms when case does not matter,
-// 16 characters at a time where the processor allows.
+// 16 characters at a time.
 std::size_t FirstOccurrence(std::string_view text, std::string_view word, bool ignore_case) {
   const std::size_t n = text.size(), k = word.size();
   if (k == 0 || k > n) return std::string_view::npos;
@@ -98,17 +97,13 @@ std::size_t FirstOccurrence(std::string_view text, std::string_view word, bool i
   const char* const base = text.data();
   const std::size_t last = n - k + anchor;  // the last place the anchor may stand
   std::size_t q = anchor;
-#if defined(__SSE2__)
-  const __m128i c1 = _mm_set1_epi8(static_cast<char>(v1)), c2 = _mm_set1_epi8(static_cast<char>(v2));
-  for (; q + 16 <= last + 1; q += 16) {
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + q));
-    unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, c1), _mm_cmpeq_epi8(b, c2))));
-    for (; hits != 0; hits &= hits - 1) {
-      const std::size_t p = q + static_cast<std::size_t>(__builtin_ctz(hits)) - anchor;
+  for (; q + simd::kWidth <= last + 1; q += simd::kWidth) {
+    const simd::Bytes b = simd::Load(base + q);
+    for (uint32_t hits = simd::Mask(simd::Or(simd::Equal(b, v1), simd::Equal(b, v2))); hits != 0; hits &= hits - 1) {
+      const std::size_t p = q + simd::LowestBit(hits) - anchor;
       if (SameText(base + p, word, ignore_case)) return p;
     }
   }
-#endif
   for (; q <= last; ++q) {
     const uint8_t c = static_cast<uint8_t>(base[q]);
     if ((c == v1 || c == v2) && SameText(base + q - anchor, word, ignore_case)) return q - anchor;
@@ -168,8 +163,8 @@ void AskToAbort() {
 // A book is read whole first. Its verses are then read only where one of the words occurs: the
 // verse reader started afresh at a line that holds a verse marker delivers exactly the verses it
 // delivers there when it reads the book from its start, since every such line begins a verse.
-// Where the words occur densely, or a book does not fit the buffer, the book is read verse by
-// verse from its start.
+// Where the words occur densely the book is read verse by verse from its start, in memory all the
+// same; only a book that the memory budget cannot hold is read verse by verse from the file.
 
 // The start of the line that holds the character at `at` when that character is among the first
 // 80 of its line (the verse reader takes no more of a line), npos otherwise.
@@ -192,9 +187,9 @@ std::string_view HeadOf(std::string_view b, std::size_t start) {
 // begins a verse), npos when there is none.
 std::size_t LastMarkerLineBefore(std::string_view b, std::size_t limit) {
   while (limit > 0) {
-    const void* d = memrchr(b.data(), '$', limit);
-    if (d == nullptr) return std::string_view::npos;
-    limit = static_cast<std::size_t>(static_cast<const char*>(d) - b.data());
+    const std::size_t d = simd::FindLast(b.data(), limit, '$');
+    if (d == limit) return std::string_view::npos;
+    limit = d;
     const std::size_t start = LineStartNear(b, limit);
     if (start != std::string_view::npos) return start;
   }
@@ -218,27 +213,28 @@ bool AddVerseStarts(std::string_view b, std::size_t at, std::size_t length, std:
   return true;
 }
 
-// Every place of the word in the book, in both forms of its rarest character when case does not
-// matter. False when there are more than `most` (the book is then read from its start).
+// Every place of the word in the book, where its rarest character stands in either of its forms
+// when case does not matter. False when there are more than `most` (the book is then read from
+// its start).
 bool CollectVerseStarts(std::string_view b, std::string_view word, bool ignore_case, std::size_t most,
                         std::vector<int64_t>& starts, bool& found) {
   const std::size_t n = b.size(), k = word.size();
   if (k == 0 || k > n) return true;
   const std::size_t anchor = RarestCharacter(word);
-  const uint8_t forms[2] = {static_cast<uint8_t>(word[anchor]), kOtherCase[static_cast<uint8_t>(word[anchor])]};
+  const uint8_t form = static_cast<uint8_t>(word[anchor]);
+  const uint8_t other = ignore_case ? kOtherCase[form] : form;
   std::size_t seen = 0;
-  for (int f = 0; f < (ignore_case && forms[1] != forms[0] ? 2 : 1); ++f) {
-    const char* p = b.data() + anchor;
-    const char* const last = b.data() + (n - k) + anchor;  // the last place the anchor may stand
-    while (p <= last) {
-      const char* q = static_cast<const char*>(std::memchr(p, forms[f], static_cast<std::size_t>(last - p) + 1));
-      if (q == nullptr) break;
-      p = q + 1;
-      const std::size_t at = static_cast<std::size_t>(q - b.data()) - anchor;
-      if (!SameText(b.data() + at, word, ignore_case)) continue;
-      if (++seen > most) return false;
-      if (AddVerseStarts(b, at, k, starts)) found = true;
-    }
+  const char* p = b.data() + anchor;
+  const char* const last = b.data() + (n - k) + anchor;  // the last place the anchor may stand
+  while (p <= last) {
+    const std::size_t left = static_cast<std::size_t>(last - p) + 1;
+    const std::size_t off = form == other ? simd::Find(p, left, form) : simd::FindEither(p, left, form, other);
+    if (off == left) break;
+    const std::size_t at = static_cast<std::size_t>(p - b.data()) + off - anchor;
+    p += off + 1;
+    if (!SameText(b.data() + at, word, ignore_case)) continue;
+    if (++seen > most) return false;
+    if (AddVerseStarts(b, at, k, starts)) found = true;
   }
   return true;
 }
@@ -270,6 +266,75 @@ bool ListIfHit(const VerseReader& r, const SearchRequest& request, TextFile& lis
   concordance.hit_count += 1;
   ShowCount();
   return true;
+}
+
+void ReleaseBookBuffer() {
+  MemFreeAligned(concordance.book_buffer, concordance.book_capacity);
+  concordance.book_buffer = nullptr;
+  concordance.book_capacity = 0;
+}
+
+// The book buffer with room for at least `bytes` bytes, the first `kept` of them kept; false when
+// the memory budget does not hold it beside the reserve (the buffer is then released).
+bool GrowBookBuffer(std::size_t bytes, std::size_t kept) {
+  if (bytes <= concordance.book_capacity) return true;
+  if (kept == 0) ReleaseBookBuffer();
+  char* grown = nullptr;
+  if (static_cast<int64_t>(bytes) <= MaxAvail() - kBookBufferReserve)
+    grown = static_cast<char*>(MemAllocAligned(bytes));
+  if (grown != nullptr && kept > 0) std::memcpy(grown, concordance.book_buffer, kept);
+  ReleaseBookBuffer();
+  if (grown == nullptr) return false;
+  concordance.book_buffer = grown;
+  concordance.book_capacity = bytes;
+  return true;
+}
+
+// Reads the whole book into the book buffer, which grows to the book's size. False when the
+// memory budget does not hold it; nothing has been read then, unless the file grew while it was
+// read.
+bool ReadWholeBook(TextFile& book, std::string_view& bytes) {
+  const int64_t size = TextSize(book);
+  // One byte more than the host reports: a file that grows meanwhile is noticed.
+  if (size < 0 || !GrowBookBuffer(static_cast<std::size_t>(size) + 1, 0)) return false;
+  std::size_t got = TextReadRaw(book, concordance.book_buffer, concordance.book_capacity);
+  while (got == concordance.book_capacity) {
+    if (!GrowBookBuffer(2 * concordance.book_capacity, got)) return false;
+    got += TextReadRaw(book, concordance.book_buffer + got, concordance.book_capacity - got);
+  }
+  bytes = std::string_view(concordance.book_buffer, got);
+  return true;
+}
+
+// Searches a book held in memory: the verses around the places of the words, or every verse when
+// the words are frequent.
+void SearchBookBytes(std::string_view bytes, const SearchRequest& request, TextFile& list) {
+  std::vector<int64_t>& starts = concordance.verse_starts;
+  starts.clear();
+  const bool second = !request.second_word.empty() && (request.op == searchop::kAnd || request.op == searchop::kOr);
+  const std::size_t most = bytes.size() / kBytesPerPlace;
+  bool found[2] = {false, false};
+  const bool every_verse =
+      !CollectVerseStarts(bytes, concordance.first.text, request.ignore_case, most, starts, found[0]) ||
+      (second && !CollectVerseStarts(bytes, concordance.second.text, request.ignore_case, most, starts, found[1]));
+  VerseReader& r = concordance.reader;
+  if (every_verse) {
+    ResetVerseReader(r, bytes, 0);
+    while (ReadNextVerse(r) && ListIfHit(r, request, list)) {
+    }
+    return;
+  }
+  if (request.op == searchop::kAnd && second ? found[0] && found[1] : found[0] || found[1]) {
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    for (const int64_t start : starts) {
+      ResetVerseReader(r, bytes, static_cast<std::size_t>(start));
+      if (!ReadNextVerse(r) || !ListIfHit(r, request, list)) break;
+      if (r.phase == VersePhase::first_of_two && (!ReadNextVerse(r) || !ListIfHit(r, request, list))) break;
+    }
+  }
+  const std::size_t last = LastMarkerLineBefore(bytes, bytes.size());
+  if (last != std::string_view::npos) ShowChapter(LastChapterOf(HeadOf(bytes, last)));
 }
 
 void SearchGroup(const BookGroup& group, const SearchRequest& request, TextFile& list) {
@@ -340,38 +405,16 @@ void SearchBook(std::string_view book_file, const SearchRequest& request, TextFi
   PresentIfDue();
   if (WriteLine(list, "") && WriteLine(list, "") && WriteLine(list, "---- Durchsucht: " + concordance.book_name) &&
       WriteLine(list, "")) {
-    if (!concordance.book_bytes) concordance.book_bytes = NewAlignedBytes(kBookBufferSize + 1);
-    const std::string_view bytes(concordance.book_bytes.get(),
-                                 TextReadRaw(book, concordance.book_bytes.get(), kBookBufferSize + 1));
-    std::vector<int64_t>& starts = concordance.verse_starts;
-    starts.clear();
-    const bool second = !request.second_word.empty() && (request.op == searchop::kAnd || request.op == searchop::kOr);
-    const std::size_t most = bytes.size() / kBytesPerPlace;
-    bool found[2] = {false, false};
-    const bool from_start =
-        bytes.size() > kBookBufferSize ||
-        !CollectVerseStarts(bytes, concordance.first.text, request.ignore_case, most, starts, found[0]) ||
-        (second && !CollectVerseStarts(bytes, concordance.second.text, request.ignore_case, most, starts, found[1]));
+    std::string_view bytes;
     VerseReader& r = concordance.reader;
-    if (from_start) {
+    if (!ReadWholeBook(book, bytes)) {  // no room for it: verse by verse from the file
       if (TextSeek(book, 0)) {
         ResetVerseReader(r, book);
         while (ReadNextVerse(r) && ListIfHit(r, request, list)) {
         }
       }
     } else {
-      if (request.op == searchop::kAnd && second ? found[0] && found[1] : found[0] || found[1]) {
-        std::sort(starts.begin(), starts.end());
-        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-        for (const int64_t start : starts) {
-          if (!TextSeek(book, start)) break;
-          ResetVerseReader(r, book);
-          if (!ReadNextVerse(r) || !ListIfHit(r, request, list)) break;
-          if (r.phase == VersePhase::first_of_two && (!ReadNextVerse(r) || !ListIfHit(r, request, list))) break;
-        }
-      }
-      const std::size_t last = LastMarkerLineBefore(bytes, bytes.size());
-      if (last != std::string_view::npos) ShowChapter(LastChapterOf(HeadOf(bytes, last)));
+      SearchBookBytes(bytes, request, list);
     }
   }
   TextClose(book);
@@ -411,7 +454,7 @@ void RunConcordance(const SearchRequest& request, SearchScope& scope, TextFile& 
     case Scope::cancelled:
       break;
   }
-  concordance.book_bytes.reset();
+  ReleaseBookBuffer();
   concordance.verse_starts = {};
 }
 

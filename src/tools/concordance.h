@@ -16,7 +16,8 @@
 #include "platform/dosfile.h"
 
 inline constexpr std::size_t kTypedWordWidth = 20;  // characters of a search word that count
-inline constexpr std::size_t kBookBufferSize = 1 << 20;  // a larger book is read verse by verse
+// Memory the book buffer leaves free, for the windows of a message during the run.
+inline constexpr int64_t kBookBufferReserve = 16 * 1024;
 
 // How the two words of a request are joined.
 namespace searchop {
@@ -66,7 +67,9 @@ struct Concordance {
   std::string book_name;      // the book file being searched
   bool abort;                 // no further book is searched
   bool write_failed;          // a line could not be written to the search list
-  AlignedBytes book_bytes;             // the book being searched, read whole first (during a run)
+  char* book_buffer;                   // the book being searched, read whole first: a block of the
+                                       // memory gauge kept for the run, nullptr before the first
+  std::size_t book_capacity;           // bytes of the book buffer: it grows to the largest book
   std::vector<int64_t> verse_starts;   // where the verses begin that may hold a word of it
 };
 extern Concordance concordance;

@@ -102,6 +102,10 @@ void PrintFile(std::string_view file_name) {
   }
   TextClose(f);
   EndJob();
-  if (printing.print_failed) ShowError(err::kPrinterNotReady);
+  // A job cancelled with Esc while the printer was waited for ends without a message.
+  if (printing.print_failed && !printer.cancelled) {
+    ShowError(err::kPrinterNotReady);
+    return;
+  }
   CloseShadowWindow();
 }

@@ -44,6 +44,7 @@ void InitKeyboard() {
   keyboard.last_key_code = 0;
   keyboard.function_key_letter = ' ';
   keyboard.macro_queue.clear();
+  keyboard.repeat_at = 0;
   keyboard.mouse_present = MouseVectorSet() && MouseResetDriver() == 0xFFFF;
 }
 
@@ -71,6 +72,35 @@ uint8_t GetKeyCode() {
   return k;
 }
 
+// The key of the mouse buttons when one counts now: at its press, then while it is held after
+// the first delay and at each interval. -1 when none counts yet, with the milliseconds until the
+// held button counts again in wait_ms (-1: it never will until a new press).
+int MouseButtonKey(int& wait_ms) {
+  const uint16_t pressed = MouseButtonPresses();
+  const uint16_t buttons = MouseButtonState();
+  wait_ms = -1;
+  if (buttons == 0) {
+    keyboard.repeat_at = 0;
+    return -1;
+  }
+  const uint64_t now = ConsoleMillis();
+  if ((pressed & buttons) != 0) {
+    keyboard.repeat_at = now + kMouseFirstRepeatMs;
+  } else if (keyboard.repeat_at != 0 && now >= keyboard.repeat_at) {
+    keyboard.repeat_at = now + kMouseRepeatMs;
+  } else {
+    if (keyboard.repeat_at != 0) wait_ms = static_cast<int>(keyboard.repeat_at - now);
+    return -1;
+  }
+  wait_ms = static_cast<int>(keyboard.repeat_at - now);
+  switch (buttons) {
+    case 1: return 13;
+    case 2: return 27;
+    case 4: return 0x3B00;
+    default: return -1;  // buttons together give nothing
+  }
+}
+
 uint16_t ReadRawKey() {
   if (keyboard.mouse_present) {
     int16_t h = 0, v = 0;
@@ -82,18 +112,12 @@ uint16_t ReadRawKey() {
       if (v > 1) result = 0x5000;
       if (h < -1) result = 0x4B00;
       if (v < -1) result = 0x4800;
-      if (MouseButtonState() != 0) {
-        switch (MouseButtonState()) {
-          case 1: result = 13; break;
-          case 2: result = 27; break;
-          case 4: result = 0x3B00; break;
-          default: break;
-        }
-        ConsoleDelay(100);
-      }
-      // Nothing moved and nothing is waiting: sleep until the next report or key instead of
-      // spinning (the counters cannot change without one).
-      if (result == 0 && !BiosKeyWaiting()) WaitForInput();
+      int wait_ms = -1;
+      const int button = MouseButtonKey(wait_ms);
+      if (button >= 0) result = static_cast<uint16_t>(button);
+      // Nothing moved and nothing is waiting: sleep until the next report or key, or until a
+      // held button repeats, instead of spinning (the counters cannot change without a report).
+      if (result == 0 && !BiosKeyWaiting()) WaitForInput(wait_ms);
     } while (!BiosKeyWaiting() && result == 0);
     if (result != 0) return result;
   }

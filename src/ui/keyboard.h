@@ -26,7 +26,14 @@ struct Keyboard {
   char function_key_letter;  // ';' (F1) .. 'D' (F10) after a function key, else ' '
   std::string macro_queue;   // pending key codes served before new keys (at most 80)
   bool mouse_present;        // a mouse driver answered at start
+  uint64_t repeat_at;        // console clock at which the held mouse button gives its key again;
+                             // 0 while no press has been counted since every button was up
 };
+
+// A held mouse button gives its key at the press, again after the first delay, then at each
+// further interval, as a held key of the keyboard repeats.
+inline constexpr unsigned kMouseFirstRepeatMs = 400;
+inline constexpr unsigned kMouseRepeatMs = 100;
 extern Keyboard keyboard;
 
 void InitKeyboard();        // mouse detection, empty key macro queue

@@ -1,5 +1,5 @@
-// Host files for tests: a whole file read or written at once, temporary directories that the
-// test leaves behind as it found them, and a disk that fills up.
+// Host files for tests: a whole file read or written at once, and temporary directories that the
+// test leaves behind as it found them.
 #pragma once
 #include <signal.h>
 #include <stdlib.h>
@@ -65,5 +65,7 @@ struct DiskFullAfter {
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, SIG_DFL);
   }
+  DiskFullAfter(const DiskFullAfter&) = delete;
+  DiskFullAfter& operator=(const DiskFullAfter&) = delete;
   rlimit old{};
 };

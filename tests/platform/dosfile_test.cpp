@@ -64,7 +64,15 @@ TEST_F(TextFileTest, LineEndsCtrlZAndLongLines) {
       {std::string(kBlock, 'x') + "\r\nnext", 3, {"xxx", "nex"}},
       {std::string(kBlock - 1, 'x') + "\r", 1, {"x"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(Lines(c.body, c.max), c.want) << c.body.substr(0, 20);
+  for (const auto& c : cases) {
+    EXPECT_EQ(Lines(c.body, c.max), c.want) << c.body.substr(0, 20);
+    // the same lines from the bytes held in memory, as TextReadRaw gives them
+    const std::string_view bytes = std::string_view(c.body).substr(0, c.body.find('\x1a'));
+    L in_memory;
+    std::string line;
+    for (std::size_t pos = 0; TextLineIn(bytes, pos, line, c.max);) in_memory.push_back(line);
+    EXPECT_EQ(in_memory, c.want) << c.body.substr(0, 20);
+  }
 }
 
 TEST_F(TextFileTest, BufferedBytesBlockByBlock) {
@@ -267,6 +275,7 @@ TEST_F(TextFileTest, BytesRawAndByteByByteAndSeeksAcrossBlocks) {
   Write("T.TXT", body + "\x1a" + "danach");
   TextFile f;
   ASSERT_EQ(TextOpen(f, "T.TXT", FileMode::read), 0);
+  EXPECT_EQ(TextSize(f), static_cast<int64_t>(body.size() + 7));  // what the host holds, Ctrl-Z or not
   std::string line;
   ASSERT_TRUE(TextReadLine(f, line));
   // the rest as it stands, up to the Ctrl-Z; a short destination takes what fits

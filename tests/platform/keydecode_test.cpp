@@ -94,6 +94,33 @@ TEST(KeyDecoder, SplitSequencesWaitForTheirRest) {
   EXPECT_EQ(out.keys, std::vector<RawKey>{27});
 }
 
+// A control sequence that never ends (a paste of digits after ESC [) is dropped to its final
+// byte; the pending bytes stay bounded, so the cost is linear in the input, and whatever the
+// split the keys after it are the same.
+TEST(KeyDecoder, OverLongSequencesAreDroppedToTheirFinalByte) {
+  const KeyTable table = KeyTableFromTerminfo("xterm-256color");
+  const std::string digits(1600000, '7');
+  DecoderState state;
+  DecodedInput out;
+  DecodeInput(table, state, "\x1b[", false, out);
+  for (std::size_t at = 0; at < digits.size(); at += 512) {
+    DecodeInput(table, state, std::string_view(digits).substr(at, 512), false, out);
+    ASSERT_LE(state.pending.size(), kMaxSequence);
+  }
+  DecodeInput(table, state, "~a\x1b[A", false, out);  // its final byte, then two keys
+  EXPECT_EQ(out.keys, (std::vector<RawKey>{'a', 0x4800}));
+  // In one piece the same; a leading-zero number that runs too long is no key either.
+  EXPECT_EQ(Decode(table, "\x1b[" + digits + "~a").keys, std::vector<RawKey>{'a'});
+  EXPECT_EQ(Decode(table, "\x1b[" + std::string(100, '0') + "1~b").keys, std::vector<RawKey>{'b'});
+  // Without a final byte, the escape delay ends it: the next key counts.
+  state = DecoderState{};
+  out.keys.clear();
+  DecodeInput(table, state, "\x1b[" + std::string(200, '1'), false, out);
+  DecodeInput(table, state, {}, true, out);
+  DecodeInput(table, state, "a", false, out);
+  EXPECT_EQ(out.keys, std::vector<RawKey>{'a'});
+}
+
 TEST(KeyDecoder, MouseReports) {
   const KeyTable table;
   // SGR: motion without buttons, left press, motion while held, release; X10: right press.

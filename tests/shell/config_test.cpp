@@ -87,6 +87,23 @@ TEST_F(LoadConfigurationTest, SwitchLineWithOtherNumberKeepsThePreviousValue) {
   EXPECT_TRUE(config.sound_switch);
 }
 
+// Numbers outside their range never wrap: the field keeps its default and the lines after it
+// are still read.
+TEST_F(LoadConfigurationTest, ValuesOutOfRangeKeepTheirDefaults) {
+  Write("1MOSE.TXT\nC:\\BIBEL\nBUCH.JOB\nDATEI.JOB\nC:\\KELM\n1\n1\n65538\nLicht\n\n"
+        "256\n-1\n70000\n0\n255\n99999999999999999999\n3\n");
+  LoadConfiguration();
+  EXPECT_EQ(config.printer_type, 1);
+  EXPECT_EQ(config.first_search_word, "Licht");
+  const uint8_t want[7] = {87, 14, 23, 0, 255, 95, 3};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(config.colour_slots[i], want[i]) << i;
+  for (const char* type : {"0", "-2", "3"}) {
+    Write("1MOSE.TXT\nC:\\BIBEL\nBUCH.JOB\nDATEI.JOB\nC:\\KELM\n1\n1\n" + std::string(type) + "\n");
+    LoadConfiguration();
+    EXPECT_EQ(config.printer_type, 1) << type;
+  }
+}
+
 TEST_F(LoadConfigurationTest, ShortOrBrokenFilesKeepTheDefaultsOfWhatWasNotRead) {
   Write("LUKAS.TXT\nC:\\B\nB.JOB\nD.JOB\nC:\\K\n1\n1\nzwei\nLicht\n");
   LoadConfiguration();

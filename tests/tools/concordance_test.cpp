@@ -314,7 +314,7 @@ TEST_F(SearchRunTest, HitCountsPastThe16BitRangeAreCountedAndShownInFull) {
 // inside lines, two-verse lines, lines with more than four "$", dot lines, short lines, lines past
 // 80 characters, verses of more than 9 lines, CR LF, lone LF and lone CR, and no line end at the
 // very end. Larger than a read block, so verses lie across the blocks of the file.
-std::string RandomBook(unsigned seed) {
+std::string RandomBook(unsigned seed, std::size_t size = 150000) {
   std::mt19937 rng(seed);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   const char* filler[] = {"und", "es", "ward", "Licht", "der", "Tag", "Abend", "Morgen", "Wasser",
@@ -334,7 +334,7 @@ std::string RandomBook(unsigned seed) {
     if (pick(20) == 0) ++chapter, verse = 1;
     return "$" + std::to_string(chapter) + "/" + std::to_string(verse++) + "$";
   };
-  while (book.size() < 150000) {
+  while (book.size() < size) {
     std::string line;
     switch (pick(12)) {
       case 0: line = marker() + " " + text(2) + " " + marker() + " " + text(2); break;  // two verses
@@ -389,14 +389,29 @@ TEST_F(SearchRunTest, ReadingAroundThePlacesOfAWordListsWhatReadingEveryVerseLis
       {" und ", "Abgott", searchop::kAnd, false},
       {"Gott.", "--", searchop::kOr, false},
   };
+  const struct {
+    unsigned seed;
+    std::size_t size;
+    int64_t free;  // the memory the search may take, 0 for the default budget
+  } books[] = {
+      {1, 150000, 0}, {2, 150000, 0}, {3, 150000, 0}, {4, 150000, 0}, {5, 150000, 0}, {6, 150000, 0},
+      {7, 1300000, 0},       // larger than a mebibyte: read whole all the same
+      {8, 300000, 100000},   // more than the memory left: verse by verse from the file
+  };
   config.book_file = "PSALM.TXT";
-  for (unsigned seed = 1; seed <= 6; ++seed) {
-    std::ofstream(dir_ / "BIBEL" / "PSALM.TXT", std::ios::binary) << RandomBook(seed);
+  const int64_t budget = memory.budget;
+  for (const auto& b : books) {
+    std::ofstream(dir_ / "BIBEL" / "PSALM.TXT", std::ios::binary) << RandomBook(b.seed, b.size);
     for (const SearchRequest& request : requests) {
-      SCOPED_TRACE("seed " + std::to_string(seed) + " \"" + request.first_word + "\" " + request.op + " \"" +
+      SCOPED_TRACE("seed " + std::to_string(b.seed) + " \"" + request.first_word + "\" " + request.op + " \"" +
                    request.second_word + "\"");
       SearchScope scope{Scope::book, {}};
+      if (b.free > 0) SetMemoryBudget(memory.in_use + b.free);
+      memory.peak = memory.in_use;
       Run(request, scope);
+      SetMemoryBudget(budget);
+      if (b.free > 0) EXPECT_LT(memory.peak - memory.in_use, b.free);
+      else EXPECT_GT(memory.peak - memory.in_use, static_cast<int64_t>(b.size));  // the book, whole
       const std::string expected = ExpectedSearchList(dir_ / "BIBEL" / "PSALM.TXT", request);
       ASSERT_EQ(SearchList(), expected);
       EXPECT_GT(concordance.hit_count, 0);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -187,6 +190,54 @@ TEST_F(PrintingTest, AFailingPrinterIsReportedWithErrorFour) {
     EXPECT_EQ(dialogs.window_count, 0);
     EXPECT_EQ(printer.fd, -1);
   }
+}
+
+// The printer never holds the program up: a command that reads nothing, a FIFO whose reader does
+// not read, a command that exits without reading everything each fail the job within the
+// deadline, and Esc cancels a job the printer keeps waiting for without a message.
+TEST_F(PrintingTest, ThePrinterNeverBlocks) {
+  WriteHostFile(dir_ / "KURZ.TXT", NumberedLines(5));
+  WriteHostFile(dir_ / "LANG.TXT", NumberedLines(10000));  // more than a pipe holds
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  const int reader = ::open((dir_ / "fifo").c_str(), O_RDONLY | O_NONBLOCK);  // never reads
+  ASSERT_GE(reader, 0);
+  const std::string fifo = (dir_ / "fifo").string();
+  printer.deadline_ms = 300;
+  const struct {
+    std::string destination;
+    const char* file;
+    bool esc;  // Esc typed after the E
+  } cases[] = {
+      {"|sleep 100", "KURZ.TXT", false},  // all bytes fit the pipe; the command never ends
+      {"|sleep 100", "LANG.TXT", false},  // the pipe fills up
+      {"|exit 0", "KURZ.TXT", false},     // ends well, but without reading
+      {fifo, "LANG.TXT", false},
+      {"|sleep 100", "LANG.TXT", true},
+      {"|sleep 100", "KURZ.TXT", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.destination + " " + c.file + (c.esc ? " Esc" : ""));
+    printer.deadline_ms = c.esc ? kPrinterDeadlineMs : 300;
+    setenv("KELM_LPT1", c.destination.c_str(), 1);
+    std::vector<Step> steps = {[&] {
+      PushKey('E');
+      if (c.esc) PushKey(27);
+    }};
+    if (!c.esc)
+      steps.push_back([] {
+        EXPECT_EQ(ScreenRow(21, 4, 54), "Fehler: Drucker nicht bereit! Funktion abgebrochen."_cp);
+        PushKey(' ');
+      });
+    const auto start = std::chrono::steady_clock::now();
+    Print(c.file, steps);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(dialogs.window_count, 0);
+    EXPECT_TRUE(input.keys.empty());
+    EXPECT_EQ(printer.fd, -1);
+    EXPECT_EQ(printer.child, 0);
+  }
+  ::close(reader);
+  printer.deadline_ms = kPrinterDeadlineMs;
 }
 
 TEST_F(PrintingTest, ACommandReceivesTheBytesOnItsInput) {

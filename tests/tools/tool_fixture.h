@@ -4,9 +4,7 @@
 // looks at the screen and queues keys.
 #pragma once
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <string>
@@ -39,9 +37,6 @@ inline std::string U(const char* utf8) { return cp437::FromUtf8(utf8); }
 
 // The golden and fixture files beside the tests.
 inline std::string Data(const std::string& name) { return Slurp(fs::path(KELM_TOOLS_DATA) / name); }
-
-// The text of the message box (row 21 from column 4), without the blanks after it.
-inline std::string MessageBoxText() { return RowText(21, 4, 77); }
 
 class ToolTest : public ::testing::Test {
  public:
