@@ -59,6 +59,18 @@ bool SwitchesAllowed(const Args& a, std::initializer_list<std::string_view> allo
   return true;
 }
 
+// The words and switches of a command that needs a word; false (with the message) for a switch
+// it does not know, or no word.
+bool ParseRequired(std::string_view text, std::initializer_list<std::string_view> allowed, Args& a) {
+  a = ParseArgs(text);
+  if (!SwitchesAllowed(a, allowed)) return false;
+  if (a.words.empty()) {
+    Message(msg::kMissingParameter);
+    return false;
+  }
+  return true;
+}
+
 bool HasSwitch(const Args& a, std::string_view s) {
   for (const std::string& x : a.switches)
     if (x == s) return true;
@@ -378,12 +390,8 @@ int Copy(std::string_view text) {
 // DEL, TYPE, REN, MD, RD, CD
 
 int Del(std::string_view text) {
-  const Args a = ParseArgs(text);
-  if (!SwitchesAllowed(a, {"P"})) return 1;
-  if (a.words.empty()) {
-    Message(msg::kMissingParameter);
-    return 1;
-  }
+  Args a;
+  if (!ParseRequired(text, {"P"}, a)) return 1;
   int status = 0;
   for (const std::string& w : a.words) {
     if (!DriveExists(w)) {
@@ -412,12 +420,8 @@ int Del(std::string_view text) {
 }
 
 int Type(std::string_view text) {
-  const Args a = ParseArgs(text);
-  if (!SwitchesAllowed(a, {})) return 1;
-  if (a.words.empty()) {
-    Message(msg::kMissingParameter);
-    return 1;
-  }
+  Args a;
+  if (!ParseRequired(text, {}, a)) return 1;
   int status = 0;
   for (const std::string& w : a.words) {
     if (!DriveExists(w)) {
@@ -494,12 +498,8 @@ int Ren(std::string_view text) {
 }
 
 int OneDirectoryArgument(std::string_view text, std::string& path) {
-  const Args a = ParseArgs(text);
-  if (!SwitchesAllowed(a, {})) return 1;
-  if (a.words.empty()) {
-    Message(msg::kMissingParameter);
-    return 1;
-  }
+  Args a;
+  if (!ParseRequired(text, {}, a)) return 1;
   path = a.words[0];
   return 0;
 }
