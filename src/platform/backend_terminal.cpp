@@ -286,7 +286,8 @@ void HandleResize() {
 }
 
 void TerminalPresent() {
-  if (!active) return;
+  // While a child has the terminal nothing is drawn: curses would take the screen back.
+  if (!active || handed_over) return;
   if (continued) {  // stopped meanwhile: what the terminal shows is unknown
     continued = 0;
     term.full_repaint = true;
