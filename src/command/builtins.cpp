@@ -278,7 +278,7 @@ bool WriteTarget(const std::string& target, const std::vector<std::string>& sour
   }
   if (ok && end_with_ctrl_z) ok = sink(std::string_view(&kCtrlZ, 1));
   interp.out = saved;
-  if (dev != Device::file) return ok;
+  if (dev != Device::file) return FinishOutput(device_out) && ok;
   if (!ok) {
     const bool write_failed = out.write_failed;
     const uint16_t err = DosLastError();

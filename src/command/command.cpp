@@ -59,9 +59,9 @@ bool OpenOutput(Output& o) {
   return true;
 }
 
-// Ends what the output holds open: a file takes effect (one nothing was written to is made
-// empty, as > makes it), a print job is sent. False (with a message) when it could not.
-bool CloseOutput(Output& o) {
+}  // namespace
+
+bool FinishOutput(Output& o) {
   bool ok = !o.failed;
   if (o.to.device == Device::file && ok && !o.touched) ok = OpenOutput(o);
   if (o.to.device == Device::file && o.opened) {
@@ -82,6 +82,8 @@ bool CloseOutput(Output& o) {
     Message(o.error == doserr::kDiskFull ? msg::kDiskFull : o.error == doserr::kWriteFault ? msg::kWriteFault : msg::kCannotCreate);
   return ok;
 }
+
+namespace {
 
 // Where a started program's standard output goes; what a built-in wrote before is closed first,
 // so that the program writes behind it.
@@ -281,7 +283,7 @@ int RunHostProgram(const Program& p, std::string_view name, std::string_view arg
   ProcessStart start;
   start.program = p.path;
   start.dos_program = p.on_drive;
-  for (const std::string& w : SplitWords(args)) start.args.push_back(ProgramArgument(w));
+  for (const std::string& w : SplitWords(args, false)) start.args.push_back(ProgramArgument(w));
   start.own_environment = false;
   start.env = ProgramEnvironmentOf();
   start.collect_environment = true;
@@ -510,7 +512,7 @@ Device DeviceOf(std::string_view path) {
   return Device::file;
 }
 
-std::vector<std::string> SplitWords(std::string_view text) {
+std::vector<std::string> SplitWords(std::string_view text, bool dos_delimiters) {
   std::vector<std::string> words;
   std::string w;
   bool in_word = false, quoted = false;
@@ -520,7 +522,7 @@ std::vector<std::string> SplitWords(std::string_view text) {
       in_word = true;
       continue;
     }
-    if (!quoted && (IsBlank(c) || c == ',' || c == ';' || c == '=')) {
+    if (!quoted && (IsBlank(c) || (dos_delimiters && (c == ',' || c == ';' || c == '=')))) {
       if (in_word) words.push_back(w);
       w.clear();
       in_word = false;
@@ -694,7 +696,7 @@ int RunCommandLine(std::string_view text) {
     }
   }
   int status = RunSimpleCommand(line.command);
-  if (line.has_out && !CloseOutput(out)) status = 1;
+  if (line.has_out && !FinishOutput(out)) status = 1;
   if (in.opened) TextClose(in.file);
   interp.out = saved_out;
   interp.in = saved_in;

@@ -83,6 +83,9 @@ void ToConsole(std::string_view cp437);
 void Message(std::string_view cp437);   // the text and a line end
 void Put(std::string_view cp437);       // to the command's output
 void PutLine(std::string_view cp437 = {});
+// Ends what an output holds open: a file takes effect (one nothing was written to is made empty,
+// as > makes it), a print job is sent. False (with a message) when it could not.
+bool FinishOutput(Output& o);
 // One key from the console (or the command's input): its character, 0 at the end of input.
 int ReadConsoleKey();
 // Asks until J or N; true for J.
@@ -134,9 +137,10 @@ inline constexpr std::string_view kVersion = "KELM Befehlsinterpreter Version 4.
 // The device a name stands for (NUL, CON, PRN, LPT1 in any directory, with any extension), or
 // Device::file.
 Device DeviceOf(std::string_view path);
-// The words of an argument text: blanks, tabs, commas, semicolons and '=' separate; double quotes
-// keep blanks inside a word (and are dropped).
-std::vector<std::string> SplitWords(std::string_view text);
+// The words of an argument text: blanks and tabs separate, and with dos_delimiters commas,
+// semicolons and '=' too (as batch arguments are split; a host program gets them in its words);
+// double quotes keep blanks inside a word (and are dropped).
+std::vector<std::string> SplitWords(std::string_view text, bool dos_delimiters = true);
 // The text of a DOS message for a file operation's error code.
 std::string_view FileErrorMessage(uint16_t err);
 // Whether a DOS path names an existing directory (a drive's root included).

@@ -151,6 +151,8 @@ TEST_F(CommandTest, BuiltinsLeaveTheirFilesAndOutput) {
       {"PATH", kLevelUnchanged, L("Kein Pfad"), {}},
       {"SET =x", 1, L("Syntaxfehler"), {}},
       {"VER", kLevelUnchanged, "\r\n" + L("KELM Befehlsinterpreter Version 4.0") + "\r\n", {}},
+      {"PAUSE", kLevelUnchanged, L("Eine beliebige Taste drücken, um fortzusetzen . . ."_cp), {}, "x"},
+      {"PAUSE > NUL", kLevelUnchanged, "", {}, "x"},
   };
   for (const Case& c : cases) {
     MakeTree();
@@ -168,6 +170,24 @@ TEST_F(CommandTest, BuiltinsLeaveTheirFilesAndOutput) {
         EXPECT_EQ(Slurp(c_ / path), bytes) << c.line << ": " << path;
     }
   }
+}
+
+TEST_F(CommandTest, PrinterTakesBuiltinAndProgramOutput) {
+  const fs::path printed = tmp_.path / "lpt1.out";
+  setenv("KELM_LPT1", printed.c_str(), 1);
+  EXPECT_EQ(Run("TYPE A.TXT > PRN"), 0);
+  EXPECT_EQ(Run("show x > lpt1.txt"), 0);
+  EXPECT_EQ(Run("COPY C.TXT PRN"), 0);
+  unsetenv("KELM_LPT1");
+  EXPECT_EQ(Slurp(printed), "eins\r\n[x]\n" + fs::canonical(c_).string() + "\ndrei");
+  EXPECT_FALSE(fs::exists(c_ / "LPT1.TXT"));
+}
+
+TEST_F(CommandTest, PromptUntilExit) {
+  typed_ = "cd texte\r\recho %PATH%\nexit\rECHO nie\r";
+  EXPECT_EQ(InteractiveLoop(), 0);
+  EXPECT_EQ(out_, "C:\\>cd texte\r\n\r\nC:\\TEXTE>\r\nC:\\TEXTE>echo %PATH%\r\n%PATH%\r\n\r\nC:\\TEXTE>exit\r\n");
+  EXPECT_EQ(typed_, "ECHO nie\r");
 }
 
 TEST_F(CommandTest, DriveAndDirectoryStayBetweenLines) {
@@ -214,9 +234,9 @@ TEST_F(CommandTest, DirShowsTheDosLayout) {
 TEST_F(CommandTest, HostProgramsGetTheirArgumentsAndGiveTheirStatus) {
   const std::string c = fs::canonical(c_).string();
   EXPECT_EQ(Run("CD TEXTE"), 0);
-  EXPECT_EQ(Run("show C:\\A.TXT BRIEF.TXT fehlt.txt ..\\B.TXT /x \"zwei Worte\" > ARGS.TXT"), 0);
+  EXPECT_EQ(Run("show C:\\A.TXT BRIEF.TXT fehlt.txt ..\\B.TXT /x \"zwei Worte\" --satz=a,b;c > ARGS.TXT"), 0);
   EXPECT_EQ(Slurp(c_ / "TEXTE" / "ARGS.TXT"), "[" + c + "/A.TXT]\n[" + c + "/TEXTE/BRIEF.TXT]\n[fehlt.txt]\n[" + c +
-                                                  "/B.TXT]\n[/x]\n[zwei Worte]\n" + c + "/TEXTE\n");
+                                                  "/B.TXT]\n[/x]\n[zwei Worte]\n[--satz=a,b;c]\n" + c + "/TEXTE\n");
   EXPECT_EQ(Run("status 3"), 3);
   EXPECT_EQ(Run("STATUS 0"), 0) << "a name in capitals finds the host program in small letters";
   EXPECT_EQ(Run("show >> ARGS.TXT"), 0);
