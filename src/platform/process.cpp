@@ -101,10 +101,13 @@ uint16_t OpenRedirection(Stream kind, const std::string& path, bool input, Redir
   return 0;
 }
 
-// Closes what the parent still holds of a redirection; false when output was lost.
-bool CloseRedirection(Redirection& r) {
+// Closes what the parent still holds of a redirection; false when output was lost. An output
+// of a program that never ran is abandoned: the old file stays.
+bool CloseRedirection(Redirection& r, bool ran = true) {
   bool ok = true;
-  if (r.file.fd >= 0) {
+  if (r.file.fd >= 0 && !ran) {
+    TextAbandon(r.file);
+  } else if (r.file.fd >= 0) {
     ok = TextClose(r.file) == 0;
   } else if (r.fd >= 0) {
     ::close(r.fd);
@@ -637,7 +640,7 @@ ProcessResult RunProcess(const ProcessStart& start) {
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (handed_here) TakeBackTerminal();
-  output_ok = CloseRedirection(out) && output_ok;
+  output_ok = CloseRedirection(out, result.dos_error == 0) && output_ok;
   CloseRedirection(in);
   if (result.dos_error == 0) {
     if (WIFSIGNALED(status)) {
