@@ -14,7 +14,7 @@ set(KELM_USES_ui platform)         # keys and mouse, windows, menus, drawing, fi
 set(KELM_USES_shell ui)            # configuration, dialogs and messages, screen services
 set(KELM_USES_bible shell)         # book table, verse reader, lister, book choice, help
 set(KELM_USES_tools bible)         # concordance, extract, completion, word index, printing
-set(KELM_USES_editor bible)        # the text editor (coming)
+set(KELM_USES_editor bible)        # the text editor
 set(KELM_USES_filemgr editor tools) # the file manager (coming)
 set(KELM_USES_app filemgr)         # the program's top: main menu, start-up, main
 set(KELM_USES_installer platform)  # the installer (coming)

@@ -7,6 +7,8 @@
 #include "bible/books.h"
 #include "bible/help.h"
 #include "bible/lister.h"
+#include "editor/editor.h"
+#include "editor/textbuffer.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/video.h"
@@ -39,6 +41,8 @@ void ListCurrentBook() {
   RestoreMainScreen();
 }
 
+void EditCurrentBook() { EditFile(config.book_file, editmode::kBook); }
+
 struct MenuEntry {
   std::string_view text;  // entry text, padded with blanks to 21 characters
   Action action;          // what Enter, a hot letter or F5..F8 on the entry does
@@ -48,7 +52,7 @@ struct MenuEntry {
 constexpr std::array<MenuEntry, kMainMenuEntries> kEntries = {{
     {"Wählen (Buch)        "_cp, ChooseBook},
     {"Listen               "_cp, ListCurrentBook},
-    {"Editieren            "_cp, Nothing},
+    {"Editieren            "_cp, EditCurrentBook},
     {"Batch ausführen      "_cp, RunBookBatch},
     {"Konkordanz           "_cp, ConcordanceDialog},
     {"Ausschnitt           "_cp, ExtractPassage},
@@ -123,6 +127,7 @@ std::string_view ProductLine() { return "KELM 4.0 - Die Bibel am Bildschirm"_cp;
 void RunKelm4() {
   // 1. the toolkit and the subsystems that keep state
   InitKeyboard();
+  InitEditor();
   InitLineInput();
   InitCursorShape();
   InitWindows();  // its end hook closes every window however the program ends

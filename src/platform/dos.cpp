@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -725,6 +726,13 @@ DosDate DosGetDate() {
   struct tm tm = {};
   localtime_r(&now, &tm);
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday};
+}
+
+int64_t DosDiskFree(char letter) {
+  if (!DosDriveExists(letter)) return -1;
+  struct statvfs vfs;
+  if (statvfs(dos.root[DriveIndex(letter)].c_str(), &vfs) != 0) return 0;
+  return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
 }
 
 int64_t DosFreeMemory() { return MemAvail(); }

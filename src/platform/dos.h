@@ -101,6 +101,10 @@ struct DosDate {
 };
 DosDate DosGetDate();
 
+// The bytes still free on the drive (what the host lets this user write there); -1 for a drive
+// that does not exist.
+int64_t DosDiskFree(char letter);
+
 int64_t DosFreeMemory();        // free dynamic memory in bytes (the memory gauge)
 int64_t DosLargestFreeBlock();  // the largest free block of it
 

@@ -36,7 +36,7 @@ bool Fill(TextFile& f) {
     return false;
   }
   f.end = static_cast<std::size_t>(n);
-  if (const void* z = std::memchr(f.buffer.get(), '\x1a', f.end)) {
+  if (const void* z = f.binary ? nullptr : std::memchr(f.buffer.get(), '\x1a', f.end)) {
     f.end = static_cast<std::size_t>(static_cast<const char*>(z) - f.buffer.get());
     f.at_end = true;
   }
@@ -333,6 +333,12 @@ uint16_t TextOpen(TextFile& f, std::string_view dos_path, FileMode mode) {
   return 0;
 }
 
+uint16_t BinaryOpen(TextFile& f, std::string_view dos_path) {
+  const uint16_t err = TextOpen(f, dos_path, FileMode::read);
+  f.binary = err == 0;
+  return err;
+}
+
 bool TextReadLine(TextFile& f, std::string& line, std::size_t max_chars) {
   line.clear();
   if (f.fd < 0 || f.mode != FileMode::read || !Available(f)) return false;
@@ -414,7 +420,7 @@ std::size_t TextReadRaw(TextFile& f, char* dest, std::size_t max) {
       if (n < 0) last_error = doserr::kReadFault;
       break;
     }
-    const void* z = std::memchr(dest + taken, '\x1a', static_cast<std::size_t>(n));
+    const void* z = f.binary ? nullptr : std::memchr(dest + taken, '\x1a', static_cast<std::size_t>(n));
     const std::size_t kept = z ? static_cast<std::size_t>(static_cast<const char*>(z) - (dest + taken)) : static_cast<std::size_t>(n);
     taken += kept;
     f.base += static_cast<int64_t>(kept);
