@@ -279,6 +279,40 @@ TextFile& TextFile::operator=(TextFile&& other) noexcept {
 
 TextFile::~TextFile() { Release(*this, false); }
 
+namespace {
+
+// Opens a regular host file for reading; 0 or the DOS error.
+uint16_t OpenForReading(const std::string& path, int& handle) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // never wait on what
+                                                                           // is not a plain file
+  if (fd < 0) return errno == ENOENT ? doserr::kFileNotFound : errno == EMFILE || errno == ENFILE ? doserr::kTooManyFiles : doserr::kAccessDenied;
+  struct stat st = {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return doserr::kAccessDenied;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  handle = fd;
+  return 0;
+}
+
+}  // namespace
+
+uint16_t DosOpenHandle(std::string_view dos_path, int& handle) {
+  handle = -1;
+  HostTarget t;
+  const uint16_t err = ResolveDosPath(dos_path, PathUse::existing, t);
+  if (err != 0) return Fail(err);
+  if (t.directory || !t.regular) return Fail(doserr::kAccessDenied);
+  if (const uint16_t e = OpenForReading(t.path, handle); e != 0) return Fail(e);
+  last_error = 0;
+  return 0;
+}
+
+void DosCloseHandle(int handle) {
+  if (handle >= 0) ::close(handle);
+}
+
 uint16_t TextOpen(TextFile& f, std::string_view dos_path, FileMode mode) {
   f = TextFile{};
   HostTarget t;
@@ -291,17 +325,7 @@ uint16_t TextOpen(TextFile& f, std::string_view dos_path, FileMode mode) {
   } else if (mode == FileMode::append) {
     if (const uint16_t e = OpenAppend(f, t.path); e != 0) return Fail(e);
   } else {
-    const int fd = ::open(t.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // never wait on
-                                                                                // what is not a
-                                                                                // plain file
-    if (fd < 0) return Fail(errno == ENOENT ? doserr::kFileNotFound : errno == EMFILE || errno == ENFILE ? doserr::kTooManyFiles : doserr::kAccessDenied);
-    struct stat st = {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      return Fail(doserr::kAccessDenied);
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    f.fd = fd;
+    if (const uint16_t e = OpenForReading(t.path, f.fd); e != 0) return Fail(e);
   }
   f.mode = mode;
   f.buffer = NewAlignedBytes(kTextBlock);

@@ -104,5 +104,10 @@ void TextAbandon(TextFile& f);
 // Abandons every output still open; safe in a signal handler (the terminal backend calls it on a
 // fatal signal).
 void TextAbandonAllOutputs();
+// A file opened for reading as DOS's open-handle service does, for data that is no text (an
+// archive): the handle (a host file descriptor that may be handed to a library, which then closes
+// it), or the DOS error (2, 3, 5 as TextOpen).
+uint16_t DosOpenHandle(std::string_view dos_path, int& handle);
+void DosCloseHandle(int handle);
 uint16_t DosLastError();  // the error of the last file operation that failed (0 after an open
                           // that succeeded)

@@ -423,15 +423,20 @@ void SetEnvironmentValue(std::vector<std::string>& env, std::string_view name, s
   if (!value.empty()) env.push_back(std::string(name) + "=" + std::string(value));
 }
 
+std::string FindProgramBeside(std::string_view name) {
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0 || name.empty() || name.find('/') != std::string_view::npos) return {};
+  std::string path(self, static_cast<std::size_t>(n));
+  path = path.substr(0, path.rfind('/') + 1) + std::string(name);
+  return Executable(path) ? path : std::string();
+}
+
 void ProvideCommandInterpreter() {
   const char* set = std::getenv("COMSPEC");
   if (set != nullptr && set[0] != 0) return;
-  char self[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return;
-  std::string path(self, static_cast<std::size_t>(n));
-  path = path.substr(0, path.rfind('/') + 1) + "kelm4-command";
-  if (Executable(path)) setenv("COMSPEC", path.c_str(), 1);
+  const std::string path = FindProgramBeside("kelm4-command");
+  if (!path.empty()) setenv("COMSPEC", path.c_str(), 1);
 }
 
 bool IsPosixShell(std::string_view program) {

@@ -112,6 +112,9 @@ void SetEnvironmentValue(std::vector<std::string>& env, std::string_view name, s
 // When COMSPEC is not set, sets it to the project's command interpreter beside the running
 // program (kelm4-command), when that exists.
 void ProvideCommandInterpreter();
+// The host path of a program of the project that lies beside the running program (an executable
+// regular file), empty when there is none.
+std::string FindProgramBeside(std::string_view name);
 // The program is a POSIX shell (sh, bash, dash, ...): it takes "-c" where a DOS interpreter
 // takes "/C".
 bool IsPosixShell(std::string_view program);
