@@ -283,7 +283,9 @@ int RunHostProgram(const Program& p, std::string_view name, std::string_view arg
   ProcessStart start;
   start.program = p.path;
   start.dos_program = p.on_drive;
-  for (const std::string& w : SplitWords(args, false)) start.args.push_back(ProgramArgument(w));
+  const bool dos_paths = !p.on_drive && ReadsDosPaths(p.path);
+  for (const std::string& w : SplitWords(args, false))
+    start.args.push_back(dos_paths ? ProcessArg{w, false} : ProgramArgument(w));
   start.own_environment = false;
   start.env = ProgramEnvironmentOf();
   start.collect_environment = true;

@@ -432,6 +432,15 @@ std::string FindProgramBeside(std::string_view name) {
   return Executable(path) ? path : std::string();
 }
 
+bool ReadsDosPaths(std::string_view program) {
+  const std::string_view base = BaseName(program);
+  if (base != "installer" && base != "pkunzip" && base != "kelm4-command") return false;
+  const std::string beside = FindProgramBeside(base);
+  char a[PATH_MAX], b[PATH_MAX];
+  return !beside.empty() && realpath(beside.c_str(), a) != nullptr &&
+         realpath(std::string(program).c_str(), b) != nullptr && std::strcmp(a, b) == 0;
+}
+
 void ProvideCommandInterpreter() {
   const char* set = std::getenv("COMSPEC");
   if (set != nullptr && set[0] != 0) return;
