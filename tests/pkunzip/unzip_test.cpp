@@ -11,7 +11,7 @@
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/headless.h"
-#include "zip_fixture.h"
+#include "../common/zip_files.h"
 
 namespace {
 
