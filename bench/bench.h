@@ -6,6 +6,8 @@
 #pragma once
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -283,6 +285,90 @@ inline bool Linear(const std::vector<int>& sizes, const std::vector<double>& sec
   for (std::size_t i = 1; i < sizes.size() && i < seconds.size(); ++i)
     if (seconds[i] / sizes[i] > slack * seconds[0] / sizes[0]) return false;
   return !seconds.empty();
+}
+
+// kelm4 on a pseudo-terminal of 80 x 25 that announces each blocking key read (KELM_E2E_IDLE):
+// what it writes is collected, so that the bytes one input costs can be counted. Programs using
+// it link libutil.
+struct PtyProgram {
+  pid_t pid = -1;
+  int fd = -1;       // the pty's master side
+  std::string out;   // every byte the program wrote
+};
+
+inline constexpr const char* kIdleSignal = "\x1b]777;kelm-idle\x07";
+
+inline double NowMs() {
+  return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
+}
+
+// Starts the binary in dir (also its HOME and XDG_DATA_HOME) with TERM=xterm-256color and the
+// variables given.
+inline PtyProgram StartOnPty(const std::string& binary, const fs::path& dir,
+                             const std::vector<std::pair<std::string, std::string>>& env = {}) {
+  PtyProgram c;
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  c.pid = forkpty(&c.fd, nullptr, nullptr, &ws);
+  if (c.pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    setenv("TERM", "xterm-256color", 1);
+    setenv("KELM_E2E_IDLE", "1", 1);
+    setenv("HOME", dir.c_str(), 1);
+    setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return c;
+}
+
+// Reads until `needle` appears after position `from`; false on timeout or when the program ended.
+inline bool ReadUntil(PtyProgram& c, const std::string& needle, std::size_t from, int timeout_ms = 20000) {
+  const double end = NowMs() + timeout_ms;
+  while (c.out.find(needle, from) == std::string::npos) {
+    const int left = static_cast<int>(end - NowMs());
+    if (left <= 0) return false;
+    pollfd p{c.fd, POLLIN, 0};
+    if (poll(&p, 1, left) <= 0) continue;
+    char buf[65536];
+    const ssize_t n = read(c.fd, buf, sizeof buf);
+    if (n <= 0) return false;
+    c.out.append(buf, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Sends keys in one write (at most a few KiB, so that it never blocks) and returns the bytes the
+// program wrote until it waited again, -1 when it did not. The program announces a wait only
+// when no typed byte is left unread, so the count covers every key.
+inline long Exchange(PtyProgram& c, const std::string& keys) {
+  const std::size_t from = c.out.size();
+  if (write(c.fd, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) return -1;
+  if (!ReadUntil(c, kIdleSignal, from)) return -1;
+  return static_cast<long>(c.out.find(kIdleSignal, from) - from);
+}
+
+// The peak resident set of a running process (VmHWM) in KiB, 0 when unknown. Unlike the rusage of
+// a child started with posix_spawn, it does not take in the memory of the parent before exec.
+inline long PeakRssKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
+// Ends the program with SIGTERM; its peak resident set in KiB (as PeakRssKb).
+inline long EndOnPty(PtyProgram& c) {
+  const long peak = PeakRssKb(c.pid);
+  kill(c.pid, SIGTERM);
+  rusage ru{};
+  int status = 0;
+  wait4(c.pid, &status, 0, &ru);
+  close(c.fd);
+  return peak;
 }
 
 }  // namespace bench

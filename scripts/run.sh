@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds kelm4 and starts it.
 # Provisions the default Bible on the way: the King James text of the Debian package is imported
-# into C:\BIBEL when that holds no book files yet, the program's data files go into C:\KELM, and
-# kelm4 starts there (drive C: is $KELM_DRIVE_C, else $XDG_DATA_HOME/kelm4/c or
-# ~/.local/share/kelm4/c).
+# into C:\BIBEL when that holds no book files yet, the program's data files go into C:\KELM
+# where the user has none (scripts/install-data.sh), and kelm4 starts there (drive C: is
+# $KELM_DRIVE_C, else $XDG_DATA_HOME/kelm4/c or ~/.local/share/kelm4/c).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -35,7 +35,7 @@ bibel=$(dos_dir BIBEL)
 kelm=$(dos_dir KELM)
 
 build/bin/kelm4-import --if-missing --sze "$kelm/KELM4.SZE" "$bibel"
-cp build/share/KELM4.ABK build/share/KELM4.HLP "$kelm/"
+bash scripts/install-data.sh build/share "$kelm"
 
 cd "$kelm"
 exec "$root/build/bin/kelm4"

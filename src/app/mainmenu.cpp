@@ -7,6 +7,8 @@
 #include "bible/books.h"
 #include "bible/help.h"
 #include "bible/lister.h"
+#include "editor/editor.h"
+#include "editor/textbuffer.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/video.h"
@@ -14,6 +16,7 @@
 #include "shell/dialog.h"
 #include "shell/programs.h"
 #include "shell/screen.h"
+#include "shell/setup.h"
 #include "tools/completion.h"
 #include "tools/concordancedialog.h"
 #include "tools/extract.h"
@@ -38,6 +41,8 @@ void ListCurrentBook() {
   RestoreMainScreen();
 }
 
+void EditCurrentBook() { EditFile(config.book_file, editmode::kBook); }
+
 struct MenuEntry {
   std::string_view text;  // entry text, padded with blanks to 21 characters
   Action action;          // what Enter, a hot letter or F5..F8 on the entry does
@@ -47,14 +52,14 @@ struct MenuEntry {
 constexpr std::array<MenuEntry, kMainMenuEntries> kEntries = {{
     {"Wählen (Buch)        "_cp, ChooseBook},
     {"Listen               "_cp, ListCurrentBook},
-    {"Editieren            "_cp, Nothing},
+    {"Editieren            "_cp, EditCurrentBook},
     {"Batch ausführen      "_cp, RunBookBatch},
     {"Konkordanz           "_cp, ConcordanceDialog},
     {"Ausschnitt           "_cp, ExtractPassage},
     {"Index erstellen      "_cp, MakeWordIndex},
     {"Text ergänzen        "_cp, CompleteText},
     {"Datei-Manager        "_cp, Nothing},
-    {"Sonstiges            "_cp, Nothing},
+    {"Sonstiges            "_cp, SpecialFunctionsMenu},
     {"Hilfe                "_cp, GeneralHelp},
     {"Quit                 "_cp, Quit},
 }};
@@ -79,8 +84,15 @@ void Dispatch(uint16_t choice) {
       case fkey::kF1:
         if (choice >= 1 && choice <= 10) ShowHelp(static_cast<int16_t>(choice));
         return;
-      case fkey::kF2: case fkey::kF3: case fkey::kF4:
-        return;  // setup, recall and save come with the setup dialog
+      case fkey::kF2:
+        Setup();
+        return;
+      case fkey::kF3:
+        RecallConfiguration();
+        return;
+      case fkey::kF4:
+        SaveConfiguration();
+        return;
       case fkey::kF9:
         Pause();
         return;
@@ -115,6 +127,7 @@ std::string_view ProductLine() { return "KELM 4.0 - Die Bibel am Bildschirm"_cp;
 void RunKelm4() {
   // 1. the toolkit and the subsystems that keep state
   InitKeyboard();
+  InitEditor();
   InitLineInput();
   InitCursorShape();
   InitWindows();  // its end hook closes every window however the program ends
@@ -129,6 +142,7 @@ void RunKelm4() {
   shell.expected_book_size.clear();
   shell.book_file_size = 0;
   InitToolFields();
+  setup_dialogs = {1, 1, ShowHelp, LoadBookSizeInfo};
   // 4.-6.
   LoadConfiguration();
   LoadBookSizeInfo();

@@ -98,6 +98,8 @@ SearchScope OpenPickFile() {
     ShowError(err::kPickFileNotFound);
     return Cancelled();
   }
+  CloseShadowWindow();  // the name box: the dialog goes on over the scope menu alone
+  WholeScreen();
   return result;
 }
 

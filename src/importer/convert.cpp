@@ -79,6 +79,8 @@ bool AppendChar(char32_t cp, std::string& out, bool exact) {
 
 bool IsMarkerChar(char c) { return c >= '0' && c <= '9'; }
 
+bool IsEscapeLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsMarkerChar(c); }
+
 // The chapter and verse of a line that begins with a well-formed marker "$c/v$ ".
 bool ParseMarker(std::string_view line, int& chapter, int& verse) {
   std::size_t i = 1;
@@ -124,8 +126,17 @@ std::string VerseText(std::string_view utf8) {
   const std::string cp = ToCodePage437(utf8);
   std::string out;
   out.reserve(cp.size());
-  for (char c : cp) {
+  for (std::size_t i = 0; i < cp.size(); ++i) {
+    const char c = cp[i];
     if (c == '$') continue;
+    if (c == '\\') {  // a markup escape: "\", "+" for a nested one, its letters, "*" at its end
+      std::size_t j = i + 1;
+      if (j < cp.size() && cp[j] == '+') ++j;
+      while (j < cp.size() && IsEscapeLetter(cp[j])) ++j;
+      if (j < cp.size() && cp[j] == '*') ++j;
+      i = j - 1;
+      continue;
+    }
     if (IsBlank(c)) {
       if (!out.empty() && out.back() != ' ') out.push_back(' ');
     } else {
@@ -134,6 +145,18 @@ std::string VerseText(std::string_view utf8) {
   }
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
+}
+
+std::size_t OsisBookEnd(std::string_view osis) {
+  for (std::size_t at = osis.find("<div"); at != std::string_view::npos; at = osis.find("<div", at + 1)) {
+    const std::size_t end = osis.find('>', at);
+    if (end == std::string_view::npos) return std::string_view::npos;
+    const std::string_view tag = osis.substr(at, end - at);
+    if (tag.size() > 4 && IsBlank(tag[4]) && tag.find(" eID=") != std::string_view::npos &&
+        tag.find(" type=\"book\"") != std::string_view::npos)
+      return at;
+  }
+  return std::string_view::npos;
 }
 
 std::vector<std::string> WrapVerse(int chapter, int verse, std::string_view text, std::size_t width) {

@@ -40,8 +40,14 @@ std::string ToCodePage437(std::string_view utf8);
 bool ToCodePage437Exactly(std::string_view utf8, std::string& cp437, std::string& error);
 
 // The text of a verse as one line of code page 437: line breaks and runs of white space become
-// one blank, "$" is dropped (it only ever starts a verse marker), the ends are trimmed.
+// one blank, "$" is dropped (it only ever starts a verse marker), markup escapes that a module's
+// text may still hold ("\nd LORD\nd*", "\+wj") are dropped, the ends are trimmed.
 std::string VerseText(std::string_view utf8);
+
+// Where the book ends in a verse entry of OSIS markup: the position of the element that closes
+// the book's division (<div ... eID="..." type="book"/>), or npos. What follows it (a glossary,
+// the module's notes) belongs to no verse.
+std::size_t OsisBookEnd(std::string_view osis);
 
 // The lines of one verse: "$c/v$ " + text, wrapped at blanks to at most `width` columns (a word
 // longer than a line is cut). A continuation line never starts with "." (a dot line belongs to no

@@ -158,6 +158,8 @@ std::string ReadModule(sword::SWModule* m, std::vector<importer::BookText>& book
   }
   vk->setIntros(false);
   vk->setAutoNormalize(false);
+  const char* source_type = m->getConfigEntry("SourceType");
+  const bool osis_markup = source_type != nullptr && strcasecmp(source_type, "OSIS") == 0;
   // Without entry attributes the Psalm titles stay in front of verse 1.
   m->setProcessEntryAttributes(false);
   sword::SWLocale* de = sword::LocaleMgr::getSystemLocaleMgr()->getLocale("de");
@@ -187,7 +189,13 @@ std::string ReadModule(sword::SWModule* m, std::vector<importer::BookText>& book
         m->setKey(vk);
         // A verse linked to the one before holds that verse's text: it is not written twice.
         if (have_previous && m->isLinked(&previous, vk)) continue;
-        const sword::SWBuf text = m->renderText();
+        // In OSIS the book's end may come inside its last verse's entry, with the module's
+        // glossary or notes after it: only what stands before it is the verse.
+        const std::string raw = osis_markup ? std::string(m->getRawEntryBuf().c_str()) : std::string();
+        const std::size_t book_end = importer::OsisBookEnd(raw);
+        const sword::SWBuf text = book_end == std::string::npos
+                                      ? m->renderText()
+                                      : m->renderText(raw.substr(0, book_end).c_str());
         if (!importer::AppendVerse(book, c, v, std::string_view(text.c_str(), text.length())))
           std::fprintf(stderr, "kelm4-import: Warnung: %s %d:%d ist länger als 9 Zeilen und wurde gekürzt\n",
                        osis.c_str(), c, v);

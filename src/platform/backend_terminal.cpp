@@ -1,6 +1,7 @@
 // The terminal backend: the video memory drawn on an xterm-like terminal, tmux, screen or the
 // Linux console through ncursesw, and keys and mouse reports read from the terminal and decoded
-// by the key decoder. It restores the terminal at exit, on termination signals and on a crash.
+// by the key decoder. It restores the terminal at exit, on every signal that ends the program
+// (a crash included) and when the program is stopped, and takes it back when it is continued.
 #include <curses.h>
 #include <fcntl.h>
 #include <langinfo.h>
@@ -52,10 +53,16 @@ struct TerminalState {
   uint64_t pending_since;                    // monotonic ms when the pending bytes last grew
   char restore[512];                         // bytes that give the terminal back (signal-safe)
   size_t restore_len;                        // length of restore
+  char retake[256];                          // bytes that take it again after a stop
+  size_t retake_len;                         // length of retake
+  struct termios program_tty;                // the terminal settings the program runs with
+  bool program_tty_saved;                    // program_tty holds them
 };
 TerminalState term;
-volatile sig_atomic_t resized = 0;  // SIGWINCH arrived
-bool active = false;                // the backend runs
+volatile sig_atomic_t resized = 0;      // SIGWINCH arrived (or the program was continued)
+volatile sig_atomic_t continued = 0;    // the program was stopped and continued: all is repainted
+volatile sig_atomic_t handed_over = 0;  // a child program has the terminal (suspend .. resume)
+bool active = false;                    // the backend runs
 
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr short kPcRgb[16][3] = {  // the PC text palette, 0..1000 per component
@@ -83,13 +90,15 @@ void WriteAll(const char* s, size_t n) {
   }
 }
 
-void AddRestore(const char* s) {
+void Add(char* buf, size_t size, size_t& len, const char* s) {
   if (s == nullptr) return;
   const size_t n = std::strlen(s);
-  if (term.restore_len + n >= sizeof term.restore) return;
-  std::memcpy(term.restore + term.restore_len, s, n);
-  term.restore_len += n;
+  if (len + n >= size) return;
+  std::memcpy(buf + len, s, n);
+  len += n;
 }
+void AddRestore(const char* s) { Add(term.restore, sizeof term.restore, term.restore_len, s); }
+void AddRetake(const char* s) { Add(term.retake, sizeof term.retake, term.retake_len, s); }
 
 void PrepareRestore() {
   term.restore_len = 0;
@@ -101,36 +110,95 @@ void PrepareRestore() {
   AddRestore(Cap("Se"));
   if (term.palette_set) AddRestore(Cap("oc") ? Cap("oc") : "\x1b]104\x07");
   AddRestore(Cap("rmcup"));
+  // After a stop: the screen of the program and its modes again (the repaint does the rest).
+  term.retake_len = 0;
+  AddRetake(Cap("smcup"));
+  if (term.mouse) AddRetake("\x1b[?1003h\x1b[?1006h");
+  if (term.meta_escape) AddRetake("\x1b[?1036h");
+}
+
+// Every signal whose default ends the process: the terminal is given back first, and no
+// half-written output survives.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
+                                  SIGBUS,  SIGFPE,    SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
+                                  SIGALRM, SIGTERM,   SIGSTKFLT, SIGXCPU, SIGVTALRM,
+                                  SIGPROF, SIGIO,     SIGPWR,    SIGSYS};
+
+template <typename F>
+void ForEachEndingSignal(F f) {
+  for (int sig : kEndingSignals) f(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
+}
+
+void GiveTerminalBack() {
+  WriteAll(term.restore, term.restore_len);
+  if (term.tty_saved) tcsetattr(STDIN_FILENO, TCSADRAIN, &term.saved_tty);
 }
 
 void OnFatalSignal(int sig) {
-  TextAbandonAllOutputs();  // no half-written file survives the program
-  if (active) {
-    WriteAll(term.restore, term.restore_len);
-    if (term.tty_saved) tcsetattr(STDIN_FILENO, TCSAFLUSH, &term.saved_tty);
-  }
+  TextAbandonAllOutputs();
+  if (active && !handed_over) GiveTerminalBack();
   signal(sig, SIG_DFL);
   raise(sig);
 }
 
 void OnResize(int) { resized = 1; }
 
-void InstallSignals() {
+void Handle(int sig, void (*handler)(int), int flags) {
   struct sigaction sa = {};
-  sa.sa_handler = OnFatalSignal;
+  sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESETHAND;
-  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-    sigaction(sig, &sa, nullptr);
-  struct sigaction wz = {};
-  wz.sa_handler = OnResize;
-  sigemptyset(&wz.sa_mask);
-  sigaction(SIGWINCH, &wz, nullptr);
+  sa.sa_flags = flags;
+  sigaction(sig, &sa, nullptr);
+}
+
+// The program's terminal settings and screen again; the next presentation repaints every cell.
+void TakeTerminalAgain() {
+  if (!active || handed_over) return;
+  if (term.program_tty_saved) tcsetattr(STDIN_FILENO, TCSADRAIN, &term.program_tty);
+  WriteAll(term.retake, term.retake_len);
+  continued = 1;
+  resized = 1;
+}
+
+// SIGTSTP: the terminal as it was before the start (cooked, normal screen, no mouse reports),
+// then the stop itself. Continued (or not stopped at all: a process group without a parent
+// shell ignores the stop), the program takes the terminal again.
+void OnStop(int) {
+  const int saved_errno = errno;
+  if (active && !handed_over) GiveTerminalBack();
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);
+  Handle(SIGTSTP, OnStop, SA_RESTART);
+  TakeTerminalAgain();
+  errno = saved_errno;
+}
+
+// SIGCONT, after our stop, a SIGSTOP or none.
+void OnContinue(int) {
+  const int saved_errno = errno;
+  TakeTerminalAgain();
+  errno = saved_errno;
+}
+
+// A write beyond the file size limit then fails and is reported, instead of ending the program.
+void OnFileTooLarge(int) {}
+
+void InstallSignals() {
+  ForEachEndingSignal([](int sig) { Handle(sig, OnFatalSignal, SA_RESETHAND); });
+  Handle(SIGWINCH, OnResize, 0);
+  Handle(SIGTSTP, OnStop, SA_RESTART);
+  Handle(SIGCONT, OnContinue, SA_RESTART);
+  Handle(SIGXFSZ, OnFileTooLarge, SA_RESTART);
 }
 
 void ResetSignals() {
-  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGWINCH})
-    signal(sig, SIG_DFL);
+  ForEachEndingSignal([](int sig) { signal(sig, SIG_DFL); });
+  for (int sig : {SIGWINCH, SIGTSTP, SIGCONT, SIGXFSZ}) signal(sig, SIG_DFL);
 }
 
 bool EnsureUtf8Locale() {
@@ -218,7 +286,15 @@ void HandleResize() {
 }
 
 void TerminalPresent() {
-  if (!active) return;
+  // While a child has the terminal nothing is drawn: curses would take the screen back.
+  if (!active || handed_over) return;
+  if (continued) {  // stopped meanwhile: what the terminal shows is unknown
+    continued = 0;
+    term.full_repaint = true;
+    curs_set(1);  // the stop showed the cursor behind the back of ncurses
+    term.shown_cursor = 1;
+    term.shown_shape = -1;
+  }
   if (resized) HandleResize();
   const bool small = LINES < kScreenRows || COLS < kScreenCols;
   if (small) {
@@ -258,7 +334,7 @@ void TerminalPresent() {
   const int shape = visible && video.cursor_end - video.cursor_start >= 3 ? 1 : 3;
   if (visible) move(video.cursor_row - 1, video.cursor_col - 1);
   bool switched_on = false;
-  if (visible != (term.shown_cursor == 1)) {
+  if (term.shown_cursor < 0 || visible != (term.shown_cursor == 1)) {
     curs_set(visible ? 1 : 0);
     switched_on = visible;
     term.shown_cursor = visible ? 1 : 0;
@@ -348,6 +424,7 @@ bool TerminalStart() {
   intrflush(stdscr, FALSE);
   keypad(stdscr, FALSE);
   scrollok(stdscr, FALSE);
+  term.program_tty_saved = tcgetattr(STDIN_FILENO, &term.program_tty) == 0;
   SetUpColours();
   const char* name = termname();
   const char* env_mouse = std::getenv("KELM_MOUSE");
@@ -481,6 +558,7 @@ void TerminalSleep(unsigned ms) {
 
 void TerminalSuspend() {
   if (!active) return;
+  handed_over = 1;  // a stop or continue meanwhile leaves the terminal to the child
   SwitchModesOff();
   def_prog_mode();
   endwin();
@@ -489,6 +567,7 @@ void TerminalSuspend() {
 void TerminalResume() {
   if (!active) return;
   reset_prog_mode();
+  handed_over = 0;
   SwitchModesOn();
   clearok(curscr, TRUE);
   term.full_repaint = true;

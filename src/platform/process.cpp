@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,15 +101,24 @@ uint16_t OpenRedirection(Stream kind, const std::string& path, bool input, Redir
   return 0;
 }
 
-// Closes what the parent still holds of a redirection; false when output was lost.
-bool CloseRedirection(Redirection& r) {
+// Closes what the parent still holds of a redirection; false when output was lost. An output
+// of a program that never ran is abandoned: the old file stays.
+bool CloseRedirection(Redirection& r, bool ran = true) {
   bool ok = true;
-  if (r.file.fd >= 0) {
+  if (r.file.fd >= 0 && !ran) {
+    TextAbandon(r.file);
+  } else if (r.file.fd >= 0) {
     ok = TextClose(r.file) == 0;
   } else if (r.fd >= 0) {
     ::close(r.fd);
   }
   r.fd = -1;
+  return ok;
+}
+
+bool PrintBytes(const char* bytes, ssize_t n) {
+  bool ok = true;
+  for (ssize_t i = 0; i < n; ++i) ok = PrinterWrite(static_cast<uint8_t>(bytes[i])) && ok;
   return ok;
 }
 
@@ -119,10 +130,88 @@ bool PrintPipe(int fd) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    for (ssize_t i = 0; i < n; ++i) ok = PrinterWrite(static_cast<uint8_t>(buf[i])) && ok;
+    ok = PrintBytes(buf, n) && ok;
   }
   ::close(fd);
   return PrinterEndJob() && ok;
+}
+
+uint64_t MonotonicMs() {
+  struct timespec ts = {};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec / 1000000);
+}
+
+// The output pipes of a watched child: what it writes is shown, what it prints goes to the printer.
+struct WatchedPipes {
+  int shown;       // output the caller shows, -1 once closed
+  int printer;     // output for the printer, -1 once closed (or none)
+  bool print_ok;   // every printed byte was delivered
+};
+
+// Reads what the pipes hold, waiting at most timeout_ms (and pidfd, when there is one, ending the
+// wait); a pipe at its end is closed. False when nothing was ready.
+bool PumpPipes(WatchedPipes& p, int pidfd, int timeout_ms, const ProcessStart& start) {
+  struct pollfd fds[3];
+  nfds_t n = 0;
+  if (p.shown >= 0) fds[n++] = {p.shown, POLLIN, 0};
+  if (p.printer >= 0) fds[n++] = {p.printer, POLLIN, 0};
+  if (pidfd >= 0) fds[n++] = {pidfd, POLLIN, 0};
+  if (poll(fds, n, timeout_ms) <= 0) return false;
+  char buf[4096];
+  for (nfds_t i = 0; i < n; ++i) {
+    if (fds[i].revents == 0 || fds[i].fd == pidfd) continue;
+    const ssize_t got = ::read(fds[i].fd, buf, sizeof buf);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    const bool printer_pipe = fds[i].fd == p.printer;
+    if (got <= 0) {
+      ::close(fds[i].fd);
+      if (printer_pipe) {
+        p.print_ok = PrinterEndJob() && p.print_ok;
+        p.printer = -1;
+      } else {
+        p.shown = -1;
+      }
+    } else if (printer_pipe) {
+      p.print_ok = PrintBytes(buf, got) && p.print_ok;
+    } else {
+      start.show(std::string_view(buf, static_cast<std::size_t>(got)));
+    }
+  }
+  return true;
+}
+
+// Watches a child whose output the caller shows until it has ended (status): its output to
+// start.show, its printer output to the printer, keep_going asked. The child leads its own
+// process group, which a stop ends whole. True when keep_going stopped it.
+bool WatchChild(pid_t pid, WatchedPipes& pipes, const ProcessStart& start, int& status) {
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  bool stopped = false;
+  uint64_t kill_at = 0;
+  for (;;) {
+    const bool waiting_on_something = pidfd >= 0 || pipes.shown >= 0 || pipes.printer >= 0;
+    PumpPipes(pipes, pidfd, waiting_on_something ? 50 : 5, start);
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+    if (!stopped && start.keep_going && !start.keep_going()) {
+      stopped = true;
+      kill(-pid, SIGTERM);
+      kill_at = MonotonicMs() + 1000;
+    }
+    if (kill_at != 0 && MonotonicMs() >= kill_at) {
+      kill(-pid, SIGKILL);
+      kill_at = 0;
+    }
+  }
+  // What it wrote before it ended is still shown; a program it left behind is not waited for.
+  for (int rounds = 0; rounds < 1000 && (pipes.shown >= 0 || pipes.printer >= 0); ++rounds)
+    if (!PumpPipes(pipes, -1, 0, start)) break;
+  if (pipes.shown >= 0) ::close(pipes.shown);
+  if (pipes.printer >= 0) {
+    ::close(pipes.printer);
+    pipes.print_ok = PrinterEndJob() && pipes.print_ok;
+  }
+  if (pidfd >= 0) ::close(pidfd);
+  return stopped;
 }
 
 // A line of an environment file: export NAME='value' with the quoting of a POSIX shell.
@@ -334,15 +423,29 @@ void SetEnvironmentValue(std::vector<std::string>& env, std::string_view name, s
   if (!value.empty()) env.push_back(std::string(name) + "=" + std::string(value));
 }
 
+std::string FindProgramBeside(std::string_view name) {
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0 || name.empty() || name.find('/') != std::string_view::npos) return {};
+  std::string path(self, static_cast<std::size_t>(n));
+  path = path.substr(0, path.rfind('/') + 1) + std::string(name);
+  return Executable(path) ? path : std::string();
+}
+
+bool ReadsDosPaths(std::string_view program) {
+  const std::string_view base = BaseName(program);
+  if (base != "installer" && base != "pkunzip" && base != "kelm4-command") return false;
+  const std::string beside = FindProgramBeside(base);
+  char a[PATH_MAX], b[PATH_MAX];
+  return !beside.empty() && realpath(beside.c_str(), a) != nullptr &&
+         realpath(std::string(program).c_str(), b) != nullptr && std::strcmp(a, b) == 0;
+}
+
 void ProvideCommandInterpreter() {
   const char* set = std::getenv("COMSPEC");
   if (set != nullptr && set[0] != 0) return;
-  char self[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return;
-  std::string path(self, static_cast<std::size_t>(n));
-  path = path.substr(0, path.rfind('/') + 1) + "kelm4-command";
-  if (Executable(path)) setenv("COMSPEC", path.c_str(), 1);
+  const std::string path = FindProgramBeside("kelm4-command");
+  if (!path.empty()) setenv("COMSPEC", path.c_str(), 1);
 }
 
 bool IsPosixShell(std::string_view program) {
@@ -484,11 +587,29 @@ ProcessResult RunProcess(const ProcessStart& start) {
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 
+  // Output the caller shows goes through a pipe; such a program reads NUL, not the terminal.
+  const bool watched = static_cast<bool>(start.show);
+  int shown[2] = {-1, -1};
+  if (watched) {
+    if (in.fd < 0) OpenRedirection(Stream::null, {}, true, in);
+    if (pipe2(shown, O_CLOEXEC) != 0) {
+      CloseRedirection(out);
+      CloseRedirection(in);
+      remove_env_file();
+      result.dos_error = doserr::kTooManyFiles;
+      return result;
+    }
+  }
+
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, dir.path.c_str());
   if (in.fd >= 0) posix_spawn_file_actions_adddup2(&actions, in.fd, STDIN_FILENO);
   if (out.fd >= 0) posix_spawn_file_actions_adddup2(&actions, out.fd, STDOUT_FILENO);
+  if (watched) {
+    if (out.fd < 0) posix_spawn_file_actions_adddup2(&actions, shown[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, shown[1], STDERR_FILENO);
+  }
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t all, none;
@@ -496,7 +617,12 @@ ProcessResult RunProcess(const ProcessStart& start) {
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attr, &all);  // nothing this program ignores stays ignored
   posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  if (watched) {
+    posix_spawnattr_setpgroup(&attr, 0);  // a stop ends the program with what it started
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(&attr, flags);
 
   const bool handed_here = start.hand_over_terminal && !TerminalHandedOver() && HandOverTerminal();
   pid_t pid = 0;
@@ -509,9 +635,15 @@ ProcessResult RunProcess(const ProcessStart& start) {
       ::close(out.fd);
       out.fd = -1;
     }
+    if (shown[1] >= 0) ::close(shown[1]);
     if (rc != 0) {
       result.dos_error = SpawnError(rc);
       if (out.printer_pipe >= 0) ::close(out.printer_pipe);
+      if (shown[0] >= 0) ::close(shown[0]);
+    } else if (watched) {
+      WatchedPipes pipes = {shown[0], out.printer_pipe, true};
+      result.stopped = WatchChild(pid, pipes, start, status);
+      output_ok = pipes.print_ok;
     } else {
       if (out.printer_pipe >= 0) output_ok = PrintPipe(out.printer_pipe);
       pid_t r;
@@ -522,7 +654,7 @@ ProcessResult RunProcess(const ProcessStart& start) {
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (handed_here) TakeBackTerminal();
-  output_ok = CloseRedirection(out) && output_ok;
+  output_ok = CloseRedirection(out, result.dos_error == 0) && output_ok;
   CloseRedirection(in);
   if (result.dos_error == 0) {
     if (WIFSIGNALED(status)) {

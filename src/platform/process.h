@@ -10,6 +10,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,13 @@ struct ProcessStart {
                                     // already) and taken back afterwards
   bool collect_environment = false; // the program may hand its final environment back: it finds
                                     // the file in KELM_ENVFILE (see HandBackEnvironment)
+  // When set, the caller shows the program's output (a full-screen program that keeps the
+  // terminal): standard error, and standard output unless it is redirected, come here as the
+  // program writes them (host bytes), and standard input is NUL unless it is redirected.
+  std::function<void(std::string_view)> show;
+  // With show: asked while the program runs (after each piece of output, at least every 50 ms);
+  // false ends the program and what it started (SIGTERM, SIGKILL a second later).
+  std::function<bool()> keep_going;
 };
 
 struct ProcessResult {
@@ -64,6 +72,7 @@ struct ProcessResult {
   int exit_code = 0;              // its exit status, 128 + n when signal n ended it
   int signal = 0;                 // the signal that ended it, 0 when it exited
   bool output_failed = false;     // its redirected output could not all be stored or printed
+  bool stopped = false;           // keep_going ended it
   bool environment_returned = false;     // it handed an environment back
   std::vector<std::string> environment;  // that environment, NAME=value strings
 };
@@ -103,6 +112,13 @@ void SetEnvironmentValue(std::vector<std::string>& env, std::string_view name, s
 // When COMSPEC is not set, sets it to the project's command interpreter beside the running
 // program (kelm4-command), when that exists.
 void ProvideCommandInterpreter();
+// The host path of a program of the project that lies beside the running program (an executable
+// regular file), empty when there is none.
+std::string FindProgramBeside(std::string_view name);
+// The host program is one of the project's that read DOS paths through the drive map themselves
+// (the installer, pkunzip, the command interpreter, beside the running program): its arguments
+// go to it as they are written.
+bool ReadsDosPaths(std::string_view program);
 // The program is a POSIX shell (sh, bash, dash, ...): it takes "-c" where a DOS interpreter
 // takes "/C".
 bool IsPosixShell(std::string_view program);

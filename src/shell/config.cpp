@@ -1,8 +1,10 @@
 #include "shell/config.h"
 
 #include <cstring>
+#include <string>
 
 #include "platform/dosfile.h"
+#include "shell/dialog.h"
 
 Configuration config;
 Shell shell;
@@ -78,4 +80,29 @@ void ApplyMonochromePalette() {
   std::memcpy(shell.colour_save_area, config.colour_slots, kColourSlots);
   std::memcpy(config.colour_slots, kMonochromeColours, kColourSlots);
   shell.monochrome_shown = true;
+}
+
+void SaveConfiguration() {
+  TextFile f;
+  if (TextOpen(f, config.program_directory + "\\KELM4.CFG", FileMode::create) != 0) {
+    ShowError(err::kCannotOpen);
+    return;
+  }
+  auto line = [&](std::string_view text) { TextWriteLine(f, text); };  // the close tells a failure
+  auto number = [&](long v) { line(std::to_string(v)); };
+  line(config.book_file);
+  line(config.bible_directory);
+  line(config.book_batch);
+  line(config.file_batch);
+  line(config.program_directory);
+  number(config.colour_switch ? 1 : 0);
+  number(config.sound_switch ? 1 : 0);
+  number(config.printer_type);
+  line(config.first_search_word);
+  line(config.second_search_word);
+  // While the monochrome palette shows, the file keeps the configured colours.
+  const uint8_t* colours = shell.monochrome_shown ? shell.colour_save_area : config.colour_slots;
+  for (int i = 0; i < kColourSlots; ++i) number(colours[i]);
+  const uint16_t closed = TextClose(f);
+  if (closed != 0) ShowWriteError(closed);
 }

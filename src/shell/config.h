@@ -56,3 +56,7 @@ extern Shell shell;
 void SetDefaultConfiguration();  // the defaults of a start without KELM4.CFG
 void LoadConfiguration();        // KELM4.CFG from the current directory, or the defaults
 void ApplyMonochromePalette();   // with the colour switch off: save the slots, show monochrome
+// Writes the record to the program directory's KELM4.CFG in the form LoadConfiguration reads;
+// while the monochrome palette shows, the configured colours. Error 2 when it cannot be created,
+// message 17 or 18 when it could not be written whole; the old file stays as it was.
+void SaveConfiguration();

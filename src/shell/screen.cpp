@@ -105,26 +105,40 @@ void DrawBackground() {
     for (int c = 0; c < kLogoCols; ++c) VideoCell(c + 1, r + 1).ch = kLogo.cells[r][c];
 }
 
+namespace {
+
+// The status box of the main screen; its labels are 12 columns wide from column 40, so every
+// value starts at column 52.
+constexpr int kStatusX1 = 37, kStatusY1 = 9, kStatusX2 = 76, kStatusY2 = 16;
+constexpr int kLabelX = 40, kValueX = 52;
+constexpr std::size_t kValueWidth = kStatusX2 - kValueX;  // up to the box's inner edge
+
+// One line of the status panel: the label, then the value cut at the box's inner edge.
+void WriteStatus(int row, std::string_view label, std::string_view value) {
+  const uint8_t a = WindowColour();
+  WriteAt(kLabelX, row, a, label);
+  WriteAt(kValueX, row, a, value.substr(0, kValueWidth));
+}
+
+}  // namespace
+
 void DrawMainScreen() {
   DrawBackground();
-  DrawBox(1, WindowColour(), 37, 9, 76, 16);
+  DrawBox(1, WindowColour(), kStatusX1, kStatusY1, kStatusX2, kStatusY2);
   DrawBox(1, MenuColour(), 6, 9, 30, 22);
   DrawStatusPanel();
 }
 
 void DrawStatusPanel() {
   ConsoleSetArea(1, 1, kScreenCols, kScreenRows);
-  const uint8_t a = WindowColour();
-  for (int row = 10; row <= 14; ++row) WriteAt(40, row, a, std::string(34, ' '));
-  WriteAt(40, 10, a, "Buch:       " + config.book_file);
-  WriteAt(40, 11, a, "Byte Buch:  ");
-  WriteAt(52, 11, a, shell.expected_book_size);
-  WriteAt(40, 12, a, "Byte Datei: ");
-  WriteAt(52, 12, a, std::to_string(shell.book_file_size));
-  WriteAt(40, 13, a, "1.Suchwort: " + config.first_search_word);
-  WriteAt(40, 14, a, "2.Suchwort: " + config.second_search_word);
-  WriteAt(40, 15, a, "Speicher:   ");
-  WriteAt(52, 15, a, std::to_string(MaxAvail()));
+  // Blanked to the inner edge: a long value shown before leaves nothing behind.
+  for (int row = 10; row <= 14; ++row) WriteAt(kLabelX, row, WindowColour(), std::string(kStatusX2 - kLabelX, ' '));
+  WriteStatus(10, "Buch:       ", config.book_file);
+  WriteStatus(11, "Byte Buch:  ", shell.expected_book_size);
+  WriteStatus(12, "Byte Datei: ", std::to_string(shell.book_file_size));
+  WriteStatus(13, "1.Suchwort: ", config.first_search_word);
+  WriteStatus(14, "2.Suchwort: ", config.second_search_word);
+  WriteStatus(15, "Speicher:   ", std::to_string(MaxAvail()));
   ShowFooter(kFunctionKeyBar);
 }
 

@@ -26,10 +26,6 @@ constexpr ToolWindow kWindow = {10, 10, 70, 19, 12, 11, 69, 18};
 
 constexpr std::string_view kAbbreviationFile = "KELM4.ABK";
 
-void DefaultExtension(std::string& name) {
-  if (name.find('.') == std::string::npos) name += ".TXT";
-}
-
 // A chapter or verse field read as a whole number: leading blanks, an optional sign, digits and
 // nothing else, within -32768..32767.
 bool ReadNumber(std::string_view s, long& value) {
@@ -113,7 +109,7 @@ void CompleteText() {
   Click();
   EditLine(source_name, kCompletionNameWidth);
   if (ToolCancelled(source_name.empty())) return;
-  DefaultExtension(source_name);
+  AddDefaultExtension(source_name);
   TextFile source;
   if (TextOpen(source, source_name, FileMode::read) != 0) {
     ShowError(err::kFileNotFound);
@@ -129,7 +125,7 @@ void CompleteText() {
     TextClose(source);
     return;
   }
-  DefaultExtension(target_name);
+  AddDefaultExtension(target_name);
   if (TargetIsRead(source_name, target_name)) {
     TextClose(source);
     ShowError(err::kSameFile);

@@ -64,7 +64,7 @@ void ExtractPassage() {
   Click();
   EditLine(name, kExtractNameWidth);
   if (ToolCancelled(name.empty())) return;
-  if (name.find('.') == std::string::npos) name += ".TXT";
+  AddDefaultExtension(name);
   UpperCaseText(name);
   const bool append = name == kCollectingFile;
   // The output must not be the book it is cut from, nor a data file of the program.

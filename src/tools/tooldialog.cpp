@@ -25,3 +25,7 @@ bool ToolCancelled(bool empty) {
   CloseShadowWindow();
   return true;
 }
+
+void AddDefaultExtension(std::string& name) {
+  if (name.find('.') == std::string::npos) name += ".TXT";
+}

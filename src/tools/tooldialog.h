@@ -1,6 +1,7 @@
 // The frame the tool dialogs of the main menu share: each opens with its footer, a shadowed window
 // and a title, and ends at once, closing its window, when a field is left with Esc.
 #pragma once
+#include <string>
 #include <string_view>
 
 struct ToolWindow {
@@ -16,3 +17,6 @@ bool OpenToolDialog(const ToolWindow& window, std::string_view footer, std::stri
 // True when the last field was left with Esc, or when `empty` says it was left empty where the
 // tool needs a value: the tool's window is closed then, and the tool ends.
 bool ToolCancelled(bool empty = false);
+
+// A file name the user typed without an extension gets ".TXT".
+void AddDefaultExtension(std::string& name);

@@ -246,6 +246,65 @@ TEST_F(ProgramTest, HelpTopicsBookChoiceAndListing) {
   EXPECT_EQ(used, 13u);
 }
 
+// F2, F4, F3 and "Sonstiges" from the main menu: the setup dialog with its help, the status panel
+// after a Bible directory without the book, the file saved to the program directory (here the
+// start directory C:\) and read again after it was changed by hand.
+TEST_F(ProgramTest, SetupSaveAndRecallFromTheMainMenu) {
+  std::ofstream("KELM4.HLP", std::ios::binary) << "#10\r\nx\r\nSonstiges und SetUp\r\n#\r\n";
+  fs::create_directories(dir_ / "BIBEL");
+  std::ofstream(dir_ / "BIBEL" / "1MOSE.TXT", std::ios::binary) << "$1/1$ Am Anfang\r\n";
+  const std::size_t used = RunProgram({
+      [] { PushKey(' '); },
+      [] {
+        EXPECT_EQ(ScreenRow(12, 40, 54), "Byte Datei: 17 ");
+        PushKey(0x3C00);  // F2
+      },
+      [] {
+        EXPECT_EQ(ScreenRow(7, 10, 34), "SETUP: Grundeinstellungen");
+        PushKey(0x3B00);  // F1: the help of the setup dialog
+      },
+      [] {
+        EXPECT_EQ(ScreenRow(4, 6, 24), "Sonstiges und SetUp");
+        PushKey(' ');
+      },
+      [] {
+        PushKey(13);
+        QueueText("c:\\fehlt\r");
+        PushKey(27);
+      },
+      [] {
+        EXPECT_EQ(ScreenRow(25, 1, 78), kFunctionKeyBar);
+        EXPECT_EQ(ScreenRow(12, 40, 54), "Byte Datei: 0  ") << "no 1MOSE.TXT in C:\\FEHLT";
+        PushKey(0x3E00);  // F4
+      },
+      [this] {
+        std::ifstream in(dir_ / "KELM4.CFG", std::ios::binary);
+        std::string book, bible;
+        std::getline(in, book);
+        std::getline(in, bible);
+        EXPECT_EQ(bible, "C:\\FEHLT\r");
+        std::ofstream(dir_ / "KELM4.CFG", std::ios::binary)
+            << "JOHANN.TXT\r\nC:\\BIBEL\r\nBUCH.JOB\r\nDATEI.JOB\r\nC:\\\r\n1\r\n0\r\n1\r\nWort\r\n";
+        PushKey(0x3D00);  // F3
+      },
+      [] {
+        EXPECT_EQ(ScreenRow(10, 40, 61), "Buch:       JOHANN.TXT");
+        EXPECT_EQ(ScreenRow(13, 40, 55), "1.Suchwort: Wort");
+        PushKey('S');  // "Sonstiges"
+      },
+      [] {
+        EXPECT_EQ(ScreenRow(16, 14, 18), "SetUp");
+        PushKey(27);
+      },
+      [] {
+        EXPECT_EQ(HighlightedEntry(), 10);
+        PushKey(0x4400);
+      },
+      [] { PushKey('j'); },
+  });
+  EXPECT_EQ(used, 11u);
+}
+
 TEST(ScreenServices, AskStrictYesNoIgnoresEnterAndEsc) {
   ResetHeadless();
   config.sound_switch = false;

@@ -153,7 +153,9 @@ TEST_F(BookChoiceTest, FixedScopesAndCancel) {
 
 TEST_F(BookChoiceTest, OpeningAPickListFile) {
   Write("KELM/MEINE.PIK", "JOHANN.TXT\r\n\r\nRUT.TXT\r\n");
-  SearchScope s = ChooseScope({[] {
+  std::vector<Cell> before;
+  SearchScope s = ChooseScope({[&before] {
+    before = Snapshot();
     PushKey('s');  // "starte Pick-Liste"
   },
   [] {
@@ -163,6 +165,13 @@ TEST_F(BookChoiceTest, OpeningAPickListFile) {
     PushKey(kEnter);
   }});
   ASSERT_EQ(s.scope, Scope::pick_file);
+  // The name box is gone: beside the scope menu, rows 19 to 24 are as they were before it.
+  EXPECT_EQ(dialogs.window_count, 2);  // the scope menu and its shadow
+  for (int row = 19; row <= 24; ++row)
+    for (int col : {2, 11, 37, 80}) {
+      const Cell& was = before[(row - 1) * kScreenCols + col - 1];
+      EXPECT_TRUE(VideoCell(col, row).ch == was.ch && VideoCell(col, row).attr == was.attr) << col << "," << row;
+    }
   std::string line;
   ASSERT_TRUE(TextReadLine(s.pick_file, line));
   EXPECT_EQ(line, "JOHANN.TXT");

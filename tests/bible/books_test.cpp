@@ -2,35 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
-#include "../common/host_files.h"
-#include "../common/test_drives.h"
+#include "bible_fixture.h"
 #include "platform/headless.h"
 #include "shell/config.h"
 #include "shell/screen.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class BookSizeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetHeadless();
-    fs::create_directories(dir_ / "KELM");
-    fs::create_directories(dir_ / "BIBEL");
-    MapTestDrives(dir_);
-    config = Configuration{};
-    shell = Shell{};
-    SetDefaultConfiguration();
-    config.program_directory = "C:\\KELM";
-  }
-  void Write(const fs::path& p, const std::string& body) { WriteHostFile(dir_ / p, body); }
-  TempDir tmp_{"books"};
-  const fs::path dir_ = tmp_.path;
-};
+// Drive C: with an empty C:\KELM and C:\BIBEL, the default configuration.
+using BookSizeTest = bibletest::BibleTest;
 
 TEST_F(BookSizeTest, BookFilePathUsesTheDirectoryAsConfigured) {
   EXPECT_EQ(BookFilePath("JOHANN.TXT"), "C:\\BIBEL\\JOHANN.TXT");

@@ -98,6 +98,9 @@ TEST_F(ShippedHelpTest, TopicsZeroToTenInTheirFormAndWholeInTheViewer) {
     ShowHelp(topic);
     headless.on_wait = nullptr;
     EXPECT_EQ(shown, text);
+    // One page and one key: the viewer reads 14 lines a page, the end line included, so a topic
+    // of 13 lines or more would end on a short or empty second page.
+    EXPECT_EQ(waits, 1) << marker << " does not fit one page of the help window";
     EXPECT_EQ(dialogs.window_count, 0);
   }
 }

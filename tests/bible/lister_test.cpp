@@ -483,46 +483,47 @@ TEST_F(ListerTest, ShortMemoryListsWhatWasLoaded) {
   });
 }
 
-// A search list as the concordance writes it.
-std::string SearchList() {
-  return "---- Suche nach: Gott\r\n"
-         "------------------------------------------------------------\r\n"
-         "JOHANN.TXT 3, 16\r\n"
-         "$3/16$ Also hat Gott die Welt geliebt\r\n"
-         "------------------------------------------------------------\r\n"
-         "JOHANN.TXT 3, 17\r\n"
-         "$3/17$ Denn Gott hat seinen Sohn nicht gesandt,\r\n" +
-         Numbered(60, "-- ") + "---- Durchsucht: JOHANN.TXT\r\n";
-}
+// The search list of a concordance run over the four Gospels ("Jesus" or " Gott ", case
+// ignored: the search tests of the tools check it byte for byte), with those books in C:\BIBEL.
+// Its hits are MATTH.TXT 1,3 (line 9) and 2,1 (line 12), LUKAS.TXT 10,21, JOHANN.TXT 3,16 and 3,17.
+class SearchListTest : public ListerTest {
+ protected:
+  void SetUp() override {
+    ListerTest::SetUp();
+    const fs::path gospels = KELM_GOSPELS_DATA;
+    Write("SUCH.DAT", Slurp(gospels / "SUCH.DAT"));
+    for (const char* book : {"MATTH.TXT", "MARKUS.TXT", "LUKAS.TXT", "JOHANN.TXT"})
+      Write(std::string("BIBEL/") + book, Slurp(gospels / book));
+  }
+};
 
-TEST_F(ListerTest, SwapFromAHitHeaderAndBack) {
-  Write("SUCH.DAT", SearchList());
-  Write("BIBEL/JOHANN.TXT", Bible());
+TEST_F(SearchListTest, SwapFromAHitHeaderAndBack) {
   lister.swap_state = SwapState::none;
   std::vector<Cell> before;
   List("SUCH.DAT", {
       [] {
         PushKey(kDown);
-        PushKey(kDown);  // the first header is on the top row
+        PushKey(kDown);  // the first hit header is the first one below the top row
       },
       [&] {
-        EXPECT_EQ(View(1), "JOHANN.TXT 3, 16");
+        EXPECT_EQ(View(1), std::string(60, '-'));
+        EXPECT_EQ(View(7), "MATTH.TXT 1, 3");
         before = Snapshot();
         PushKey(kF5);
       },
   });
   EXPECT_EQ(lister.swap_state, SwapState::found);
-  EXPECT_EQ(lister.swap_book, "JOHANN.TXT");
-  EXPECT_EQ(lister.swap_marker, "$3/16$");
+  EXPECT_EQ(lister.swap_book, "MATTH.TXT");
+  EXPECT_EQ(lister.swap_marker, "$1/3$");
   EXPECT_EQ(lister.return_position, 25);
 
-  // The caller lists the swap book: it opens at the hit.
+  // The caller lists the swap book: it opens at the hit, here within a line.
   List("BIBEL/" + lister.swap_book, {
       [] {
         EXPECT_EQ(lister.swap_state, SwapState::in_bible);
-        EXPECT_EQ(View(1).substr(0, 20), "$3/16$ Also hat Gott");
+        EXPECT_EQ(View(1), "$1/2$ Abraham zeugte Isaak. $1/3$ Und Gott sah Juda.");
         EXPECT_EQ(VideoCell(1, 2).attr, kBright);
-        EXPECT_EQ(lister.search_text, "$3/16$");
+        EXPECT_EQ(lister.search_text, "$1/3$");
         PushKey(kPgDn);
         PushKey('s');  // back to the search list
       },
@@ -535,25 +536,25 @@ TEST_F(ListerTest, SwapFromAHitHeaderAndBack) {
         EXPECT_EQ(lister.return_position, 0);
         EXPECT_TRUE(ChangedRows(before, 2, 24).empty()) << ScreenDump();
         EXPECT_EQ(lister.b, 25);
-        PushKey(kDown);
+        for (int i = 0; i < 7; ++i) PushKey(kDown);
       },
       [] {
-        EXPECT_EQ(View(1), "$3/16$ Also hat Gott die Welt geliebt");
-        PushKey('S');  // the second header, two rows down
+        EXPECT_EQ(View(1), "$1/3$ Und Gott sah Juda.");
+        PushKey('S');  // the next header below the top row
       },
   });
   EXPECT_EQ(lister.swap_state, SwapState::found);
-  EXPECT_EQ(lister.swap_marker, "$3/17$");
+  EXPECT_EQ(lister.swap_marker, "$2/1$");
 
   // Esc in the Bible text ends the round trip; nothing is left to come back to.
-  List("BIBEL/JOHANN.TXT", {[] {
-    EXPECT_EQ(View(1).substr(0, 6), "$3/17$");
+  List("BIBEL/MATTH.TXT", {[] {
+    EXPECT_EQ(View(1), "$2/1$ Da JESUS geboren war");
     PushKey(kEsc);
   }});
   EXPECT_EQ(lister.swap_state, SwapState::ended);
   EXPECT_EQ(lister.return_position, 0);
   List("SUCH.DAT", {[] {
-    EXPECT_EQ(View(1), "---- Suche nach: Gott");
+    EXPECT_EQ(View(1), "Gefundene Textstellen mit \"Jesus\"");
     PushKey(kEsc);
   }});
 }
@@ -599,8 +600,7 @@ TEST_F(ListerTest, SwapWithoutAHeaderOrWithAnUnclearHit) {
   EXPECT_EQ(lister.return_position, 0);
 }
 
-TEST_F(ListerTest, SwapStateAfterASwapDoesNothingElse) {
-  Write("SUCH.DAT", SearchList());
+TEST_F(SearchListTest, SwapStateAfterASwapDoesNothingElse) {
   lister.swap_state = SwapState::ended;  // as after the end of an earlier listing
   List("SUCH.DAT", {
       [] {

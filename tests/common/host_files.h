@@ -1,7 +1,9 @@
 // Host files for tests: a whole file read or written at once, and temporary directories that the
 // test leaves behind as it found them.
 #pragma once
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -48,4 +50,22 @@ class TempDir {
 
  private:
   std::filesystem::path old_;  // the current directory before Enter
+};
+
+// While it lives, no file grows past `bytes`: a write beyond fails as on a full disk.
+struct DiskFullAfter {
+  explicit DiskFullAfter(rlim_t bytes) {
+    signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~DiskFullAfter() {
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, SIG_DFL);
+  }
+  DiskFullAfter(const DiskFullAfter&) = delete;
+  DiskFullAfter& operator=(const DiskFullAfter&) = delete;
+  rlimit old{};
 };

@@ -5,6 +5,7 @@
 #include "host_files.h"
 #include "shell/config.h"
 #include "shell/dialog.h"
+#include "shell/setup.h"
 #include "ui/keyboard.h"
 #include "ui/lineinput.h"
 #include "ui/window.h"
@@ -18,4 +19,5 @@ inline void ResetProgramState() {
   InitLineInput();
   InitWindows();
   dialogs = Dialogs{};
+  setup_dialogs = SetupDialogs{};
 }

@@ -32,6 +32,9 @@ inline std::string RowText(int row, int from = 1, int to = kScreenCols) {
   return s;
 }
 
+// The text of the message box (row 21 from column 4), without the blanks after it.
+inline std::string MessageBoxText() { return RowText(21, 4, 77); }
+
 // A screen of varied characters and attributes, so that a restore can be told from a redraw.
 inline void FillPattern() {
   for (int i = 0; i < kScreenRows * kScreenCols; ++i)

@@ -339,15 +339,123 @@ TEST(Kelm4Xterm, ExitQuestionEndsOnJAndRestoresTheTerminal) {
   EXPECT_EQ(k.StderrLog(), "");
 }
 
-TEST(Kelm4Xterm, SigtermWhileWaitingRestoresTheTerminal) {
+// Every signal whose default ends the program gives the terminal back first.
+TEST(Kelm4Xterm, SignalsThatEndTheProgramRestoreTheTerminal) {
+  for (int sig : {SIGTERM, SIGUSR1, SIGALRM, SIGPIPE}) {
+    SCOPED_TRACE(sig);
+    Session k;
+    ASSERT_NO_FATAL_FAILURE(StartKelm(k));
+    ASSERT_NO_FATAL_FAILURE(Press(k, Key::kEnter));
+    ASSERT_TRUE(k.alt_screen && k.mouse == e2e::MouseMode::kMove && !k.cursor_visible) << k.Dump();
+    k.Signal(sig);
+    ASSERT_TRUE(k.WaitExit()) << k.Dump();
+    EXPECT_EQ(k.status.signal, sig) << k.Dump();
+    EXPECT_TRUE(TerminalRestored(k));
+  }
+}
+
+// Pumps the program's output until `done` holds (false after five seconds).
+template <typename Done>
+bool PumpUntil(Session& k, Done done) {
+  for (int i = 0; i < 100 && !done(); ++i) k.Pump(50);
+  return done();
+}
+
+// The state letter of a process in /proc ('T' when stopped).
+char ProcessState(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
+}
+
+// The process a program started as a foreground job runs in (FOREGROUND_JOB's only child).
+int JobPid(const Session& k) {
+  std::ifstream in("/proc/" + std::to_string(k.pid) + "/task/" + std::to_string(k.pid) + "/children");
+  int pid = -1;
+  in >> pid;
+  return pid;
+}
+
+// SIGTSTP hands the terminal back (cooked, normal screen, no mouse reports) and stops; SIGCONT
+// takes it again and repaints the whole screen, and the keys work as before.
+TEST(Kelm4Xterm, StopAndContinueHandTheTerminalOverAndBack) {
   Session k;
-  ASSERT_NO_FATAL_FAILURE(StartKelm(k));
+  e2e::Options opts;
+  opts.args = {KELM4_BINARY};
+  ASSERT_TRUE(k.Prepare(opts)) << k.error;
+  ASSERT_TRUE(k.Start(FOREGROUND_JOB)) << k.error;
+  ASSERT_TRUE(k.WaitIdle()) << k.Dump();
   ASSERT_NO_FATAL_FAILURE(Press(k, Key::kEnter));
-  ASSERT_TRUE(k.alt_screen && k.mouse == e2e::MouseMode::kMove && !k.cursor_visible) << k.Dump();
-  k.Signal(SIGTERM);
-  ASSERT_TRUE(k.WaitExit()) << k.Dump();
-  EXPECT_EQ(k.status.signal, SIGTERM) << k.Dump();
+  const int kelm = JobPid(k);
+  ASSERT_GT(kelm, 0);
+  ::kill(kelm, SIGTSTP);
+  ASSERT_TRUE(PumpUntil(k, [&] { return ProcessState(kelm) == 'T'; })) << k.Dump();
+  k.Pump(50);
   EXPECT_TRUE(TerminalRestored(k));
+  ::kill(kelm, SIGCONT);
+  ASSERT_TRUE(PumpUntil(k, [&] { return k.alt_screen && k.Text(1, 25, 8) == "F1 Hilfe"; })) << k.Dump();
+  EXPECT_EQ(k.mouse, e2e::MouseMode::kMove);
+  EXPECT_TRUE(MainScreenShown(k, 1));  // every cell repainted
+  ASSERT_NO_FATAL_FAILURE(Press(k, Key::kF10));
+  EXPECT_TRUE(TextAt(k, 1, 25, kExitQuestion));
+  k.Send("j");
+  ASSERT_TRUE(k.WaitExit()) << k.Dump();
+  EXPECT_TRUE(k.status.exited && k.status.code == 0) << k.Dump();
+  EXPECT_TRUE(TerminalRestored(k));
+}
+
+// A text of n distinct words, for an index that outgrows a small file size limit.
+std::string ManyWords(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += std::string("w") + static_cast<char>('a' + i / 26 % 26) + static_cast<char>('a' + i % 26) + "\r\n";
+  return s;
+}
+
+// "Index erstellen" on VIELE.TXT up to the question for the counts; INDEX.TXT is open then.
+void IndexUpToTheLimit(Session& k) {
+  ASSERT_NO_FATAL_FAILURE(Type(k, " "));
+  ASSERT_NO_FATAL_FAILURE(Type(k, "i"));
+  ASSERT_NO_FATAL_FAILURE(Type(k, "viele.txt\r"));
+  ASSERT_NO_FATAL_FAILURE(Type(k, "n"));
+  ASSERT_NO_FATAL_FAILURE(Type(k, "\r"));
+  EXPECT_TRUE(TextAt(k, 12, 18, "Aufnahme bis wieviele Vorkommen:"));
+}
+
+// Under a file size limit the write fails and is reported (SIGXFSZ does not end the program);
+// a signal while the output is open removes the temporary file. The old INDEX.TXT survives both.
+TEST(Kelm4Xterm, FileSizeLimitAndSignalsLeaveTheOldOutput) {
+  for (const bool limited : {true, false}) {
+    SCOPED_TRACE(limited ? "ulimit -f 1" : "SIGUSR1");
+    Session k;
+    e2e::Options opts;
+    if (limited) opts.args = {"-c", "ulimit -f 1 && exec \"$0\"", KELM4_BINARY};
+    ASSERT_TRUE(k.Prepare(opts)) << k.error;
+    const std::filesystem::path c = k.workdir;
+    std::ofstream(c / "VIELE.TXT", std::ios::binary) << ManyWords(400);
+    std::ofstream(c / "INDEX.TXT", std::ios::binary) << "der alte Index\r\n";
+    ASSERT_TRUE(k.Start(limited ? "/bin/sh" : KELM4_BINARY)) << k.error;
+    ASSERT_TRUE(k.WaitIdle()) << k.Dump();
+    ASSERT_NO_FATAL_FAILURE(IndexUpToTheLimit(k));
+    if (limited) {
+      ASSERT_NO_FATAL_FAILURE(Type(k, "0\rj"));
+      EXPECT_TRUE(TextAt(k, 4, 21, "Fehler: Datenträger voll! Datei nicht gespeichert."));
+      ASSERT_NO_FATAL_FAILURE(Type(k, " "));
+      ASSERT_NO_FATAL_FAILURE(Press(k, Key::kF10));
+      k.Send("j");
+      ASSERT_TRUE(k.WaitExit()) << k.Dump();
+      EXPECT_TRUE(k.status.exited && k.status.code == 0) << k.Dump();
+    } else {
+      k.Signal(SIGUSR1);
+      ASSERT_TRUE(k.WaitExit()) << k.Dump();
+      EXPECT_EQ(k.status.signal, SIGUSR1);
+    }
+    EXPECT_TRUE(TerminalRestored(k));
+    EXPECT_EQ(ReadFile((c / "INDEX.TXT").string()), "der alte Index\r\n");
+    for (const auto& entry : std::filesystem::directory_iterator(c))
+      EXPECT_TRUE(entry.path().filename() == "VIELE.TXT" || entry.path().filename() == "INDEX.TXT")
+          << "left behind: " << entry.path();
+  }
 }
 
 // tmux-256color: other Home/End sequences, no palette changes; PgDn, Enter and Esc through the
@@ -481,8 +589,10 @@ TEST(Kelm4LinuxConsole, BrightColoursAsBoldAndBlink) {
                        std::to_string(row) + ")");
     }
   EXPECT_TRUE(Verdict(k, wide));
-  // F2 (the console's ESC [ [ B) reaches the menu as a function key: nothing happens yet.
+  // F2 (the console's ESC [ [ B) reaches the menu as a function key: the setup dialog.
   ASSERT_NO_FATAL_FAILURE(Press(k, Key::kF2));
+  EXPECT_TRUE(TextAt(k, 10, 7, "SETUP: Grundeinstellungen"));
+  ASSERT_NO_FATAL_FAILURE(Press(k, Key::kEsc));
   EXPECT_TRUE(MenuShown(k, 1, kMenuColour, 0xE4));
   ASSERT_NO_FATAL_FAILURE(Press(k, Key::kF10));
   EXPECT_TRUE(FooterShows(k, kExitQuestion));

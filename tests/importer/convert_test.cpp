@@ -35,6 +35,19 @@ TEST(Conversion, VerseTextIsOneCleanLine) {
             "A Psalm of David. LORD, how are they increased!");
   EXPECT_EQ(VerseText("  \t¶ It cost $30 and  $5\r\n"), "It cost 30 and 5");
   EXPECT_EQ(VerseText(" ¶ "), "");
+  // Markup escapes left in a module's text go, with the blank that ended them.
+  EXPECT_EQ(VerseText("And the \\nd LORD called Samuel"), "And the LORD called Samuel");
+  EXPECT_EQ(VerseText("the \\nd LORD\\nd*'s oath, \\+wj my\\+wj* word \\ end\\"), "the LORD's oath, my word end");
+}
+
+TEST(Conversion, OsisBookEnd) {
+  const std::string verse = "saints. Amen. <chapter eID=\"Rev.22\"/><div eID=\"gen1\" type=\"x-p\"/> ";
+  const std::string end = "<div canonical=\"true\" eID=\"gen2\" osisID=\"Rev\" type=\"book\"/>";
+  EXPECT_EQ(OsisBookEnd(verse + end + " <div sID=\"gen3\" type=\"glossary\"/> Abaddon ..."), verse.size());
+  EXPECT_EQ(OsisBookEnd(verse), std::string::npos);
+  EXPECT_EQ(OsisBookEnd("<div sID=\"gen2\" osisID=\"Rev\" type=\"book\"/>text"), std::string::npos);  // its start
+  EXPECT_EQ(OsisBookEnd("<div eID=\"g\" type=\"bookGroup\"/>text"), std::string::npos);
+  EXPECT_EQ(OsisBookEnd("text <div eID=\"g\" type=\"book\""), std::string::npos);  // not closed
 }
 
 TEST(Conversion, WrapVerse) {

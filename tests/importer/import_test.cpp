@@ -39,6 +39,19 @@ int Import(const std::string& args, std::string& out) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The book files of a directory that hold a backslash, each with its first line that does.
+std::string Backslashes(const fs::path& dir) {
+  std::string found;
+  for (const BookRow& row : kBookTable) {
+    const std::string text = Slurp(dir / std::string(row.file_name));
+    const std::size_t at = text.find('\\');
+    if (at == std::string::npos) continue;
+    const std::size_t from = text.rfind('\n', at) + 1;  // npos + 1 is 0
+    found += std::string(row.file_name) + ": " + text.substr(from, text.find('\r', at) - from) + "\n";
+  }
+  return found;
+}
+
 class ImportTest : public ::testing::Test {
  protected:
   TempDir tmp_{"import"};
@@ -92,6 +105,11 @@ TEST_F(ImportTest, KingJamesBibleEndToEnd) {
             std::string::npos);
   EXPECT_EQ(Slurp(bibel / "1KOENIG.TXT").substr(0, 11), std::string("1. Könige\r\n"_cp));
   EXPECT_EQ(Slurp(bibel / "2MOSE.TXT").find('\xB6'), std::string::npos);  // no pilcrows left
+  // The module's stray "\nd " escapes are gone: those verses read as the others do.
+  EXPECT_NE(Slurp(bibel / "1SAMUEL.TXT").find("\r\n$3/8$ And the LORD called Samuel again the third time."),
+            std::string::npos);
+  EXPECT_NE(Slurp(bibel / "2MOSE.TXT").find("by my name JEHOVAH was I not known"), std::string::npos);
+  EXPECT_EQ(Backslashes(bibel), "");
   // The size list names the real sizes.
   const std::string first = "1MOSE.TXT\r\n" + std::to_string(fs::file_size(bibel / "1MOSE.TXT")) + "\r\n";
   EXPECT_EQ(Slurp(dir_ / "c" / "KELM" / "KELM4.SZE").substr(0, first.size()), first);
@@ -113,6 +131,21 @@ TEST_F(ImportTest, KingJamesBibleEndToEnd) {
   }
   EXPECT_EQ(markers, 31102);
   EXPECT_EQ(read, markers);
+}
+
+// The World English Bible has its glossary in the entry of Revelation's last verse: the book
+// ends with the verse.
+TEST_F(ImportTest, WorldEnglishBibleEndsEachBookAtItsLastVerse) {
+  std::string out;
+  Import("--list", out);
+  if (out.find("engWEB2015eb") == std::string::npos) GTEST_SKIP() << "sword-text-web is not installed";
+  const fs::path bibel = dir_ / "BIBEL";
+  ASSERT_EQ(Import("-m WEB " + bibel.string(), out), 0) << out;
+  const std::string revelation = Slurp(bibel / "OFFEN.TXT");
+  const std::string last = "\r\n$22/21$ The grace of the Lord Jesus Christ be with all the saints. Amen.\r\n";
+  ASSERT_GE(revelation.size(), last.size());
+  EXPECT_EQ(revelation.substr(revelation.size() - last.size()), last);
+  EXPECT_EQ(Backslashes(bibel), "");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -100,11 +102,14 @@ TEST_F(ProcessTest, ExitStatusAndWhatCannotStart) {
       {"show", "C:\\NIRGENDS", doserr::kPathNotFound},
       {"show", "E:\\", doserr::kPathNotFound},
   };
+  WriteFile(c_ / "Texte" / "ALT.TXT", "alt");
   for (const Case& c : cases) {
     ProcessStart s = Start(c.program);
     s.directory = c.directory;
-    s.out = Stream::null;
+    s.out = Stream::file;
+    s.out_path = "C:\\TEXTE\\ALT.TXT";
     EXPECT_EQ(RunProcess(s).dos_error, c.want) << c.program << " in " << c.directory;
+    EXPECT_EQ(Slurp(c_ / "Texte" / "ALT.TXT"), "alt") << "an output of a program that did not start stays";
   }
   // A program is looked up along the PATH of the environment it gets, never in the directory.
   ProcessStart s = Start("show");
@@ -157,6 +162,36 @@ TEST_F(ProcessTest, Redirection) {
   EXPECT_EQ(r.dos_error, 0);
   EXPECT_FALSE(r.output_failed);
   EXPECT_EQ(Slurp(printed), "ERSTE\r\nZWEITE\r\n");
+}
+
+TEST_F(ProcessTest, OutputShownByTheCallerAndAStopEndsTheProgram) {
+  WriteFile(bin_ / "talk", "#!/bin/sh\necho eins\necho zwei >&2\nread x && echo \"gelesen $x\"\nexit 3\n", true);
+  std::string shown;
+  ProcessStart s = Start("talk");
+  s.show = [&](std::string_view bytes) { shown += bytes; };
+  ProcessResult r = RunProcess(s);
+  ASSERT_EQ(r.dos_error, 0);
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_EQ(shown, "eins\nzwei\n");  // standard input is NUL: nothing read
+  // Standard output redirected, standard error still shown.
+  shown.clear();
+  s.out = Stream::file;
+  s.out_path = "TALK.TXT";
+  r = RunProcess(s);
+  EXPECT_EQ(shown, "zwei\n");
+  EXPECT_EQ(Slurp(c_ / "Texte" / "TALK.TXT"), "eins\n");
+  // A stop ends the program and what it started, soon, and says so.
+  WriteFile(bin_ / "slow", "#!/bin/sh\necho los\nsleep 30 &\nsleep 30\n", true);
+  s = Start("slow");
+  shown.clear();
+  s.show = [&](std::string_view bytes) { shown += bytes; };
+  s.keep_going = [&] { return shown.empty(); };
+  const auto t0 = std::chrono::steady_clock::now();
+  r = RunProcess(s);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  EXPECT_TRUE(r.stopped);
+  EXPECT_EQ(r.signal, SIGTERM);
+  EXPECT_EQ(shown, "los\n");
 }
 
 TEST_F(ProcessTest, EnvironmentHandedBack) {

@@ -4,9 +4,7 @@
 // looks at the screen and queues keys.
 #pragma once
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <string>
@@ -39,25 +37,6 @@ inline std::string U(const char* utf8) { return cp437::FromUtf8(utf8); }
 
 // The golden and fixture files beside the tests.
 inline std::string Data(const std::string& name) { return Slurp(fs::path(KELM_TOOLS_DATA) / name); }
-
-// The text of the message box (row 21 from column 4), without the blanks after it.
-inline std::string MessageBoxText() { return RowText(21, 4, 77); }
-
-// While it lives, no file grows past `bytes`: a write beyond fails as on a full disk.
-struct DiskFullAfter {
-  explicit DiskFullAfter(rlim_t bytes) {
-    signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &small);
-  }
-  ~DiskFullAfter() {
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, SIG_DFL);
-  }
-  rlimit old{};
-};
 
 class ToolTest : public ::testing::Test {
  public:

@@ -162,6 +162,33 @@ TEST_F(MouseTest, AKeyboardWaitDropsTheMouse) {
   EXPECT_EQ(waits, 3);
 }
 
+// Motion of less than a cell, as a driver finer than the terminal's cells counts it: one mickey
+// either way is no move, two or more are (at a diagonal Up wins, then Left, then Down, then Right).
+TEST_F(MouseTest, SubCellMotionAboveOneMickeyCounts) {
+  const struct {
+    int16_t h, v;
+    RawKey want;  // 'x': the motion did not count, the key typed next is read
+  } cases[] = {
+      {1, 0, 'x'},     {-1, 0, 'x'},     {0, 1, 'x'},     {0, -1, 'x'},     {1, -1, 'x'},
+      {2, 0, 0x4D00},  {-2, 0, 0x4B00},  {0, 2, 0x5000},  {0, -2, 0x4800},  {7, 1, 0x4D00},
+      {-7, 2, 0x4B00},
+  };
+  for (const auto& c : cases) {
+    int waits = 0;
+    headless.on_wait = [&] {
+      if (++waits == 1) {
+        PushMouse({42, 12, 0});  // a report within the same cell; the counters moved below it
+        input.mickeys_h = c.h;
+        input.mickeys_v = c.v;
+      } else {
+        PushKey('x');
+      }
+    };
+    EXPECT_EQ(ReadRawKey(), c.want) << c.h << ", " << c.v;
+    headless.on_wait = nullptr;
+  }
+}
+
 TEST(ReadRawKey, WithoutMouseOnlyTheKeyboard) {
   ResetHeadless(false);
   InitKeyboard();
