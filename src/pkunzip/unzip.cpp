@@ -95,13 +95,17 @@ int Unzip(std::string_view archive_arg, std::string_view target_arg, const std::
   for (zip_int64_t i = 0; i < entries && result != unzip::kNotWritten; ++i) {
     const char* stored = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
     const std::string name = cp437::FromUtf8(stored != nullptr ? stored : "");
+    const bool directory = !name.empty() && (name.back() == '/' || name.back() == '\\');
+    const std::string_view base = std::string_view(name).substr(name.find_last_of("/\\") + 1);
+    const bool wanted = directory || specs.empty() ||
+                        std::any_of(specs.begin(), specs.end(), [&](const std::string& s) { return DosNameMatches(s, base); });
+    if (!wanted) continue;
     std::vector<std::string> parts;
     if (!NameParts(name, parts)) {
       report(std::string("Eintrag verläßt das Zielverzeichnis oder ist kein DOS-Name, nicht entpackt: "_cp) + name, true);
       result = std::max(result, unzip::kSkipped);
       continue;
     }
-    const bool directory = name.back() == '/' || name.back() == '\\';
     // The directories above the entry (and a directory entry itself).
     std::string dir = target;
     for (std::size_t p = 0; p + (directory ? 0 : 1) < parts.size(); ++p) {
@@ -113,9 +117,6 @@ int Unzip(std::string_view archive_arg, std::string_view target_arg, const std::
       }
     }
     if (result == unzip::kNotWritten || directory) continue;
-    const bool wanted = std::any_of(specs.begin(), specs.end(),
-                                    [&](const std::string& s) { return DosNameMatches(s, parts.back()); });
-    if (!specs.empty() && !wanted) continue;
     const std::string out = Join(dir, parts.back());
     if (DosSameFile(archive, out)) {
       report("Das Archiv kann sich nicht selbst ersetzen: " + out, true);

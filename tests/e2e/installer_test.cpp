@@ -175,6 +175,54 @@ TEST(Installer, SevenBibleDiskettesJoinedThenTheProgramDiskette) {
   EXPECT_EQ(k.StderrLog(), "");
 }
 
+// UM joins the parts already in the Bible directory and ends without the program diskette;
+// UP replaces the program files of a directory (KELM*.* there first deleted) by those of the
+// directory the installer starts in.
+TEST(Installer, JoinOnlyAndUpdate) {
+  Diskettes d;
+  fs::create_directories(d.c / "BIBEL");
+  WriteHostFile(d.c / "BIBEL" / "MATTHA.TXT", "$1/1$ eins\r\n");
+  WriteHostFile(d.c / "BIBEL" / "MATTHB.TXT", "$1/2$ zwei\r\n");
+  WriteHostFile(d.c / "BIBEL" / "MATTHC.TXT", "$1/3$ drei\r\n\x1A");
+  {
+    Session k;
+    ASSERT_TRUE(k.Prepare(d.SessionOptions({"BI", "UM", "A", "C", "C:\\BIBEL"}))) << k.error;
+    ASSERT_TRUE(k.Start(INSTALLER_BINARY)) << k.error;
+    ASSERT_TRUE(k.WaitIdle()) << k.Dump();
+    EXPECT_TRUE(TextAt(k, 1, 2, " │  ≡INSTALL≡"));
+    k.SendKey(Key::kEnter);
+    ASSERT_TRUE(k.WaitExit()) << k.Dump();
+    EXPECT_EQ(k.status.code, 1);  // the exit code of the last command: OFFEN's parts are not there
+  }
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(d.c / "BIBEL")) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"MATTH.TXT"});
+  EXPECT_EQ(Slurp(d.c / "BIBEL" / "MATTH.TXT"), "$1/1$ eins\r\n$1/2$ zwei\r\n$1/3$ drei\r\n\x1A");
+  std::map<std::string, std::string> env = d.HandedBack();
+  EXPECT_EQ(env.at("OPTION"), "2");
+  EXPECT_EQ(env.at("KEINST"), "NO");
+
+  WriteHostFile(d.c / "KELM" / "KELM4.EXE", "alt");
+  WriteHostFile(d.c / "KELM" / "KELMALT.DAT", "weg");
+  WriteHostFile(d.c / "KELM" / "EIGENES.TXT", "bleibt");
+  WriteHostFile(d.c / "NEU" / "KELM4.EXE", "neu");
+  WriteHostFile(d.c / "NEU" / "KELM4.HLP", "Hilfe neu");
+  {
+    Session k;
+    Options o = d.SessionOptions({"BI", "UP", "C:\\KELM"});
+    o.workdir = (d.c / "NEU").string();
+    ASSERT_TRUE(k.Prepare(o)) << k.error;
+    ASSERT_TRUE(k.Start(INSTALLER_BINARY)) << k.error;
+    ASSERT_TRUE(k.WaitExit()) << k.Dump();
+    EXPECT_EQ(k.status.code, 0);
+  }
+  EXPECT_EQ(Slurp(d.c / "KELM" / "KELM4.EXE"), "neu");
+  EXPECT_EQ(Slurp(d.c / "KELM" / "KELM4.HLP"), "Hilfe neu");
+  EXPECT_FALSE(fs::exists(d.c / "KELM" / "KELMALT.DAT"));
+  EXPECT_EQ(Slurp(d.c / "KELM" / "EIGENES.TXT"), "bleibt");
+  EXPECT_EQ(d.HandedBack().at("OPTION"), "3");
+}
+
 // Started at the DOS prompt of kelm4-command: Escape at the first diskette ends the run with
 // exit code 1, and the variables the script set are there at the prompt afterwards.
 TEST(Installer, EscapeEndsTheRunAndTheVariablesReachThePrompt) {

@@ -110,6 +110,9 @@ TEST_F(UnzipTest, EntriesLeavingTheTargetAreRefused) {
   EXPECT_EQ(errors_.size(), 6u);
   EXPECT_EQ(Tree(c_), (std::vector<std::string>{"BIBEL", "BIBEL/OK.TXT"}));
   EXPECT_EQ(Tree(a_), std::vector<std::string>{"BOESE.ZIP"});
+  // Entries the file names do not ask for are passed over, the refused ones too.
+  EXPECT_EQ(Unpack("A:\\BOESE.ZIP", "C:\\BIBEL", {"OK.TXT"}), unzip::kOk);
+  EXPECT_TRUE(errors_.empty());
 }
 
 TEST_F(UnzipTest, AFullDiskOrAnUnwritableTargetKeepsTheOldFile) {
