@@ -5,6 +5,7 @@
 
 #include "bible/books.h"
 #include "editor/editscreen.h"
+#include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
@@ -294,6 +295,7 @@ void EditFile(std::string_view name, int mode) {
   }
   TextClose(probe);
   WriteTopLeft(kLoading);
+  PresentNow();  // a large file takes a moment: the message shows while it loads
   const LoadedText loaded = LoadText(path);
 
   TextLine* head = loaded.head;
