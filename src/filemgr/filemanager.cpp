@@ -56,17 +56,12 @@ bool IsFileEntry(std::string_view name) {
   return !name.empty() && !IsDirectoryEntry(name) && name[0] != '\\';
 }
 
-// Characters a DOS command interpreter reads as they are, inside a word.
-bool PlainWordChar(uint8_t c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c >= 0x80 ||
-         std::string_view("._-~$#@{}").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-// A file name as one word of a command line for the interpreter named by COMSPEC.
+// A file name as one word of a command line for the interpreter named by COMSPEC. A DOS name
+// (an 8.3 name or a short alias) holds none of the characters a DOS interpreter reads as syntax
+// (no blank, quote, < > |, + , ; = or /), so it stands as it is; a POSIX shell gets the host
+// path in single quotes, since it would read & ; $ ( ) and the like.
 std::string CommandWord(std::string_view name) {
   if (IsPosixShell(GetEnvValue("COMSPEC"))) return HostShellWord(name);
-  for (char c : name)
-    if (!PlainWordChar(static_cast<uint8_t>(c))) return "\"" + std::string(name) + "\"";
   return std::string(name);
 }
 

@@ -34,9 +34,8 @@ extern FileManagerState file_manager;
 void FileManager();
 
 // The command line that copies a file of the current directory to the target as typed. The name
-// reaches the command interpreter as one argument that cannot run a command: in double quotes
-// when it holds a character the interpreter would read otherwise; for a POSIX shell the host
-// path in single quotes.
+// reaches the command interpreter as one argument that cannot run a command: its DOS name for
+// the DOS interpreter, the host path in single quotes for a POSIX shell.
 std::string CopyCommand(std::string_view file_name, std::string_view target);
 // The command line that runs a program file of the current directory, on the same rules.
 std::string ProgramCommand(std::string_view file_name);

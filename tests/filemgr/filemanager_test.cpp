@@ -173,11 +173,11 @@ TEST_F(FileManagerTest, CopyCommandLines) {
   };
   const std::string host = fs::canonical(c_).string();
   const Case cases[] = {
+      // a DOS name holds no character the DOS interpreter reads as syntax
       {"", "BRIEF.TXT", "A:\\", "copy BRIEF.TXT A:\\"},
-      {"", "A&RM-R~1.TXT", "A:\\", "copy \"A&RM-R~1.TXT\" A:\\"},
-      {"", "100%.TXT", "D:", "copy \"100%.TXT\" D:"},
-      {"", "(X)^.TXT", "D:", "copy \"(X)^.TXT\" D:"},
+      {"", "A&RM-R~1.TXT", "A:\\", "copy A&RM-R~1.TXT A:\\"},
       {"", U("ÄRGER$.TXT"), "D:", U("copy ÄRGER$.TXT D:")},
+      // a POSIX shell gets the host path in single quotes
       {"/bin/sh", "BRIEF.TXT", "ZIEL", "copy '" + host + "/BRIEF.TXT' ZIEL"},
       {"/bin/sh", "IT'S.TXT", "ZIEL", "copy '" + host + "/it'\\''s.txt' ZIEL"},
   };
@@ -187,7 +187,9 @@ TEST_F(FileManagerTest, CopyCommandLines) {
   }
   setenv("COMSPEC", comspec_.c_str(), 1);
   EXPECT_EQ(ProgramCommand("SETUP.EXE"), "SETUP.EXE");
-  EXPECT_EQ(ProgramCommand("A&B.BAT"), "\"A&B.BAT\"");
+  setenv("COMSPEC", "/bin/bash", 1);
+  EXPECT_EQ(ProgramCommand("BRIEF.TXT"), "'" + host + "/BRIEF.TXT'");
+  setenv("COMSPEC", comspec_.c_str(), 1);
 }
 
 TEST_F(FileManagerTest, F5CopiesThroughTheInterpreter) {
@@ -208,28 +210,34 @@ TEST_F(FileManagerTest, F5CopiesThroughTheInterpreter) {
   EXPECT_EQ(Calls(), "2|[/C][copy BRIEF.TXT A:\\]\n");
 }
 
-// A file whose host name holds a command is copied by a real shell, never run.
+// A file whose host name holds a command is copied by the real interpreters, never run: by
+// kelm4-command and by a POSIX shell (with a copy command of its own on PATH).
 TEST_F(FileManagerTest, ANameThatLooksLikeACommandIsOnlyCopied) {
   const fs::path bin = tmp_.path / "bin";
   WriteHostFile(bin / "copy", "#!/bin/sh\ncp \"$1\" \"$2\"\n");
   fs::permissions(bin / "copy", fs::perms::owner_all);
   const std::string old_path = std::getenv("PATH");
   setenv("PATH", (bin.string() + ":" + old_path).c_str(), 1);
-  setenv("COMSPEC", "/bin/sh", 1);
   fs::create_directories(c_ / "ZIEL");
   Put("a & rm -rf x.txt", "Inhalt");
   Put("x.txt", "bleibt");
-  Run({
-      Shows("C:\\", {"[Laufw.]", "\x10ZIEL", "A&RM-R~1.TXT", "X.TXT"}, kRight),
-      Key(kRight),
-      Key(kF5),
-      Footer("Zielverzeichnis:", "ZIEL\r"),
-      Key(kF10),
-  });
+  for (const char* interpreter : {KELM4_COMMAND, "/bin/sh"}) {
+    setenv("COMSPEC", interpreter, 1);
+    fs::remove(c_ / "ZIEL" / "a & rm -rf x.txt");
+    fs::remove(c_ / "ZIEL" / "A&RM-R~1.TXT");
+    Run({
+        Shows("C:\\", {"[Laufw.]", "\x10ZIEL", "A&RM-R~1.TXT", "X.TXT"}, kRight),
+        Key(kRight),
+        Key(kF5),
+        Footer("Zielverzeichnis:", "ZIEL\r"),
+        Key(kF10),
+    });
+    const std::string copied = fs::exists(c_ / "ZIEL" / "A&RM-R~1.TXT") ? "ZIEL/A&RM-R~1.TXT" : "ZIEL/a & rm -rf x.txt";
+    EXPECT_EQ(Get(copied), "Inhalt") << interpreter;
+    EXPECT_EQ(Get("x.txt"), "bleibt") << interpreter;
+    EXPECT_EQ(Get("a & rm -rf x.txt"), "Inhalt") << interpreter;
+  }
   setenv("PATH", old_path.c_str(), 1);
-  EXPECT_EQ(Get("ZIEL/a & rm -rf x.txt"), "Inhalt");
-  EXPECT_EQ(Get("x.txt"), "bleibt");
-  EXPECT_EQ(Get("a & rm -rf x.txt"), "Inhalt");
 }
 
 TEST_F(FileManagerTest, RenameAndDeleteNeverReplaceOrLoseAFile) {
