@@ -78,7 +78,6 @@ struct Outcome {
   bool ran = false;      // it started and ended by exit, not by a signal
   int exit_code = -1;
   double seconds = 0;    // from its start to its end
-  long max_rss_kb = 0;   // its peak resident set (and that of the processes it waited for)
   std::string out;       // what it wrote to its standard output (a pipe)
   std::string err;       // and to its standard error (another pipe)
 };
@@ -139,12 +138,10 @@ inline Outcome Run(const Command& c) {
       }
     }
     int status = 0;
-    rusage ru{};
-    const bool waited = wait4(pid, &status, 0, &ru) == pid;
+    const bool waited = waitpid(pid, &status, 0) == pid;
     o.seconds = SecondsSince(start);
     o.ran = waited && WIFEXITED(status);
     o.exit_code = o.ran ? WEXITSTATUS(status) : -1;
-    o.max_rss_kb = ru.ru_maxrss;
   } else {
     o.err = std::string("cannot start ") + argv[0] + ": " + std::strerror(spawned);
   }
@@ -205,7 +202,6 @@ struct Paired {
   std::vector<double> ratio;  // a / b of each such round
   int failed = 0;             // rounds left out
   std::string why;            // what went wrong in the first of them
-  long a_rss_kb = 0, b_rss_kb = 0;  // the largest peak resident sets seen
 };
 
 // One untimed round first (it warms the page cache and is checked like every other).
@@ -233,8 +229,6 @@ inline Paired RunPaired(int rounds, const Command& a, const Check& check_a, cons
     p.a.push_back(oa.seconds);
     p.b.push_back(ob.seconds);
     p.ratio.push_back(oa.seconds / ob.seconds);
-    p.a_rss_kb = std::max(p.a_rss_kb, oa.max_rss_kb);
-    p.b_rss_kb = std::max(p.b_rss_kb, ob.max_rss_kb);
   }
   return p;
 }

@@ -55,15 +55,13 @@ int main(int argc, char** argv) {
     waitpid(c.pid, nullptr, 0);
     close(c.fd);
   }
-  double best = startup[0], sum = 0;
-  for (double t : startup) {
-    sum += t;
-    if (t < best) best = t;
-  }
-  std::printf("start-up to the painted title screen: best %.1f ms, mean %.1f ms over %d runs (goal < 20 ms)\n",
-              best, sum / runs, runs);
+  const bench::Spread s = bench::Summarize(startup);
+  std::printf("start-up to the painted title screen: median %.1f ms (%.1f-%.1f) over %d runs\n", s.median, s.low,
+              s.high, runs);
+  bench::Goal("start-up to the painted title screen within 20 ms", s.median < 20);
   std::printf("bytes for the title screen (first paint): %ld\n", first);
-  std::printf("bytes for one move of the menu bar: %ld (goal < 200)\n", move);
+  std::printf("bytes for one move of the menu bar: %ld\n", move);
+  bench::Goal("one move of the menu bar in fewer than 200 bytes", move >= 0 && move < 200);
   std::printf("bytes for a full repaint of the main screen: %ld\n", repaint);
   rmdir(dir);
   return 0;

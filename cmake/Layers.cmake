@@ -17,9 +17,9 @@ set(KELM_USES_tools bible)         # concordance, extract, completion, word inde
 set(KELM_USES_editor bible)        # the text editor
 set(KELM_USES_filemgr editor tools) # the file manager (coming)
 set(KELM_USES_app filemgr)         # the program's top: main menu, start-up, main
-set(KELM_USES_installer platform)  # the installer (coming)
+set(KELM_USES_installer platform)  # the installer, its script compiler and the shipped script
 set(KELM_USES_command platform)    # the command interpreter kelm4-command (coming)
-set(KELM_USES_pkunzip platform)    # the unpacker pkunzip (coming)
+set(KELM_USES_pkunzip platform)    # the unpacker pkunzip (libzip)
 set(KELM_USES_importer bible)      # kelm4-import and kelm4-datafile: the book table only
 
 # Every library `lib` may use, into `out`.
