@@ -6,6 +6,8 @@
 #pragma once
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -76,7 +78,6 @@ struct Outcome {
   bool ran = false;      // it started and ended by exit, not by a signal
   int exit_code = -1;
   double seconds = 0;    // from its start to its end
-  long max_rss_kb = 0;   // its peak resident set (and that of the processes it waited for)
   std::string out;       // what it wrote to its standard output (a pipe)
   std::string err;       // and to its standard error (another pipe)
 };
@@ -137,12 +138,10 @@ inline Outcome Run(const Command& c) {
       }
     }
     int status = 0;
-    rusage ru{};
-    const bool waited = wait4(pid, &status, 0, &ru) == pid;
+    const bool waited = waitpid(pid, &status, 0) == pid;
     o.seconds = SecondsSince(start);
     o.ran = waited && WIFEXITED(status);
     o.exit_code = o.ran ? WEXITSTATUS(status) : -1;
-    o.max_rss_kb = ru.ru_maxrss;
   } else {
     o.err = std::string("cannot start ") + argv[0] + ": " + std::strerror(spawned);
   }
@@ -203,7 +202,6 @@ struct Paired {
   std::vector<double> ratio;  // a / b of each such round
   int failed = 0;             // rounds left out
   std::string why;            // what went wrong in the first of them
-  long a_rss_kb = 0, b_rss_kb = 0;  // the largest peak resident sets seen
 };
 
 // One untimed round first (it warms the page cache and is checked like every other).
@@ -231,8 +229,6 @@ inline Paired RunPaired(int rounds, const Command& a, const Check& check_a, cons
     p.a.push_back(oa.seconds);
     p.b.push_back(ob.seconds);
     p.ratio.push_back(oa.seconds / ob.seconds);
-    p.a_rss_kb = std::max(p.a_rss_kb, oa.max_rss_kb);
-    p.b_rss_kb = std::max(p.b_rss_kb, ob.max_rss_kb);
   }
   return p;
 }
@@ -290,6 +286,90 @@ inline bool Linear(const std::vector<int>& sizes, const std::vector<double>& sec
   for (std::size_t i = 1; i < sizes.size() && i < seconds.size(); ++i)
     if (seconds[i] / sizes[i] > slack * seconds[0] / sizes[0]) return false;
   return !seconds.empty();
+}
+
+// kelm4 on a pseudo-terminal of 80 x 25 that announces each blocking key read (KELM_E2E_IDLE):
+// what it writes is collected, so that the bytes one input costs can be counted. Programs using
+// it link libutil.
+struct PtyProgram {
+  pid_t pid = -1;
+  int fd = -1;       // the pty's master side
+  std::string out;   // every byte the program wrote
+};
+
+inline constexpr const char* kIdleSignal = "\x1b]777;kelm-idle\x07";
+
+inline double NowMs() {
+  return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
+}
+
+// Starts the binary in dir (also its HOME and XDG_DATA_HOME) with TERM=xterm-256color and the
+// variables given.
+inline PtyProgram StartOnPty(const std::string& binary, const fs::path& dir,
+                             const std::vector<std::pair<std::string, std::string>>& env = {}) {
+  PtyProgram c;
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  c.pid = forkpty(&c.fd, nullptr, nullptr, &ws);
+  if (c.pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    setenv("TERM", "xterm-256color", 1);
+    setenv("KELM_E2E_IDLE", "1", 1);
+    setenv("HOME", dir.c_str(), 1);
+    setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return c;
+}
+
+// Reads until `needle` appears after position `from`; false on timeout or when the program ended.
+inline bool ReadUntil(PtyProgram& c, const std::string& needle, std::size_t from, int timeout_ms = 20000) {
+  const double end = NowMs() + timeout_ms;
+  while (c.out.find(needle, from) == std::string::npos) {
+    const int left = static_cast<int>(end - NowMs());
+    if (left <= 0) return false;
+    pollfd p{c.fd, POLLIN, 0};
+    if (poll(&p, 1, left) <= 0) continue;
+    char buf[65536];
+    const ssize_t n = read(c.fd, buf, sizeof buf);
+    if (n <= 0) return false;
+    c.out.append(buf, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Sends keys in one write (at most a few KiB, so that it never blocks) and returns the bytes the
+// program wrote until it waited again, -1 when it did not. The program announces a wait only
+// when no typed byte is left unread, so the count covers every key.
+inline long Exchange(PtyProgram& c, const std::string& keys) {
+  const std::size_t from = c.out.size();
+  if (write(c.fd, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) return -1;
+  if (!ReadUntil(c, kIdleSignal, from)) return -1;
+  return static_cast<long>(c.out.find(kIdleSignal, from) - from);
+}
+
+// The peak resident set of a running process (VmHWM) in KiB, 0 when unknown. Unlike the rusage of
+// a child started with posix_spawn, it does not take in the memory of the parent before exec.
+inline long PeakRssKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
+// Ends the program with SIGTERM; its peak resident set in KiB (as PeakRssKb).
+inline long EndOnPty(PtyProgram& c) {
+  const long peak = PeakRssKb(c.pid);
+  kill(c.pid, SIGTERM);
+  rusage ru{};
+  int status = 0;
+  wait4(c.pid, &status, 0, &ru);
+  close(c.fd);
+  return peak;
 }
 
 }  // namespace bench

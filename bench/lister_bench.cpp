@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "bench.h"
+
 #include "bible/lister.h"
 #include "platform/dos.h"
 #include "platform/dosfile.h"
@@ -31,11 +33,6 @@ using Clock = std::chrono::steady_clock;
 
 double Milliseconds(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 constexpr const char* kBook = "C:\\PSALM.TXT";
@@ -94,12 +91,13 @@ int main(int argc, char** argv) {
     ReadLines();
     read.push_back(Milliseconds(start, Clock::now()));
   }
-  const double l = Median(listed), p = Median(read);
-  std::printf("PSALM.TXT: %ld lines, %lld bytes\n", lines,
-              static_cast<long long>(std::filesystem::file_size(dir / "PSALM.TXT")));
-  std::printf("ListFile to the first painted page: median %.3f ms, best %.3f ms (%d rounds; goal < 10 ms)\n",
-              l, *std::min_element(listed.begin(), listed.end()), rounds);
-  std::printf("plain line read of the file:        median %.3f ms; ratio %.2f\n", p, p > 0 ? l / p : 0.0);
+  const bench::Spread l = bench::Summarize(listed), p = bench::Summarize(read);
+  std::printf("PSALM.TXT: %ld lines, %lld bytes; medians of %d rounds, the quartiles in brackets\n", lines,
+              static_cast<long long>(std::filesystem::file_size(dir / "PSALM.TXT")), rounds);
+  std::printf("ListFile to the first painted page: %.3f ms (%.3f-%.3f)\n", l.median, l.low, l.high);
+  std::printf("plain line read of the file:        %.3f ms (%.3f-%.3f); ratio %.2f\n", p.median, p.low, p.high,
+              p.median > 0 ? l.median / p.median : 0.0);
+  bench::Goal("the first page painted within 10 ms of the call", l.median < 10);
   ReleaseLineTable();
   CloseAllWindows();
   return 0;

@@ -1,104 +1,91 @@
-// The verse reader over the 66 book files of a Bible directory, beside `wc -l` over the same
-// files. Reports the times and their ratio; it never fails on a time.
+// The verse reader over the 66 book files of a Bible directory, as a whole process, beside
+// `wc -l` over the same files.
 //
 //   build/bench/versereader_bench DIR [ROUNDS]
+//   build/bench/versereader_bench --read DIR     the child: every verse of the 66 books, through
+//                                                the DOS world; prints the number of verses
 //
-// DIR is a host directory holding the book files, e.g. the one build/bin/kelm4-import wrote.
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
-
+// DIR holds the book files (build/bin/kelm4-import DIR writes them). What is checked before a
+// time counts: our number of verses against the verse markers of the files (two "$" each), wc's
+// total against the bench's own count of the line ends.
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench.h"
 #include "bible/books.h"
 #include "bible/versereader.h"
 #include "platform/dos.h"
 #include "platform/dosfile.h"
 
-extern char** environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
 
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-long ReadAllVerses() {
+int ReadAllVerses(const fs::path& dir) {
+  setenv("KELM_DRIVE_C", dir.c_str(), 1);
+  InitDos();
   long verses = 0;
   for (const BookRow& row : kBookTable) {
     TextFile f;
-    if (TextOpen(f, "C:\\" + std::string(row.file_name), FileMode::read) != 0) return -1;
+    if (TextOpen(f, "C:\\" + std::string(row.file_name), FileMode::read) != 0) return 1;
     VerseReader r;
     ResetVerseReader(r, f);
     while (ReadNextVerse(r)) ++verses;
     TextClose(f);
   }
-  return verses;
-}
-
-bool RunWc(const std::vector<std::string>& files) {
-  std::vector<char*> argv = {const_cast<char*>("wc"), const_cast<char*>("-l")};
-  for (const std::string& f : files) argv.push_back(const_cast<char*>(f.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  const int err = posix_spawnp(&pid, "wc", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  return err == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  std::printf("%ld\n", verses);
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
+  if (argc == 3 && std::strcmp(argv[1], "--read") == 0) return ReadAllVerses(fs::absolute(argv[2]));
+  const bench::Args args(argc, argv);
+  if (args.positional.empty()) {
     std::fprintf(stderr, "usage: %s BIBLE_DIR [ROUNDS]   (e.g. build/bin/kelm4-import /tmp/bibel first)\n", argv[0]);
     return 2;
   }
-  const std::filesystem::path dir = std::filesystem::absolute(argv[1]);
-  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 21;
-  setenv("KELM_DRIVE_C", dir.c_str(), 1);
-  InitDos();
-  std::vector<std::string> files;
-  long bytes = 0;
+  const fs::path dir = fs::absolute(args.positional[0]);
+  const int rounds = args.positional.size() > 1 ? std::max(1, std::atoi(args.positional[1].c_str())) : 21;
+  std::vector<std::string> wc = {"wc", "-l"};
+  long bytes = 0, line_ends = 0, dollars = 0;
   for (const BookRow& row : kBookTable) {
-    files.push_back((dir / std::string(row.file_name)).string());
-    std::error_code ec;
-    bytes += static_cast<long>(std::filesystem::file_size(files.back(), ec));
+    const fs::path p = dir / std::string(row.file_name);
+    if (!fs::exists(p)) {
+      std::fprintf(stderr, "%s does not hold %s\n", dir.c_str(), p.filename().c_str());
+      return 1;
+    }
+    const std::string text = bench::Slurp(p);
+    bytes += static_cast<long>(text.size());
+    line_ends += static_cast<long>(std::count(text.begin(), text.end(), '\n'));
+    dollars += static_cast<long>(std::count(text.begin(), text.end(), '$'));
+    wc.push_back(p.string());
   }
-  const long verses = ReadAllVerses();  // also warms the page cache
-  if (verses < 0 || !RunWc(files)) {
-    std::fprintf(stderr, "%s does not hold the 66 book files (or wc is missing)\n", dir.c_str());
-    return 1;
-  }
-  std::vector<double> reader, wc;
-  for (int i = 0; i < rounds; ++i) {
-    Clock::time_point t = Clock::now();
-    ReadAllVerses();
-    reader.push_back(Seconds(t));
-    t = Clock::now();
-    RunWc(files);
-    wc.push_back(Seconds(t));
-  }
-  const double r = Median(reader), w = Median(wc);
-  std::printf("66 books, %ld bytes, %ld verses; median of %d rounds\n", bytes, verses, rounds);
-  std::printf("verse reader   %8.2f ms  (%.0f MB/s)\n", r * 1e3, bytes / r / 1e6);
-  std::printf("wc -l          %8.2f ms  (a process started per round)\n", w * 1e3);
-  std::printf("ratio reader / wc -l: %.2f\n", r / w);
-  return 0;
+  const std::string verses = std::to_string(dollars / 2);
+  const bench::Command ours{{bench::Self(), "--read", dir.string()}, {}, {}};
+  const bench::Check check_ours = [&](const bench::Outcome& o) -> std::string {
+    const std::string got = o.out.substr(0, o.out.find('\n'));
+    return got == verses ? "" : "read " + got + " verses, the files hold " + verses + " verse markers";
+  };
+  const bench::Check check_wc = [&](const bench::Outcome& o) -> std::string {
+    // the last line: "TOTAL total"
+    const std::size_t last = o.out.rfind('\n', o.out.size() >= 2 ? o.out.size() - 2 : 0);
+    const long total = std::atol(o.out.c_str() + (last == std::string::npos ? 0 : last + 1));
+    return total == line_ends ? "" : "counted " + std::to_string(total) + " lines, the files hold " + std::to_string(line_ends);
+  };
+  const bench::Paired p = bench::RunPaired(rounds, ours, check_ours, {wc, {}, {}}, check_wc);
+  if (p.failed > 0) std::printf("FAILED: %d round(s) left out; %s\n", p.failed, p.why.c_str());
+  if (p.a.empty()) return 1;
+  const bench::Spread reader = bench::Summarize(p.a), ratio = bench::Summarize(p.ratio);
+  std::printf("66 books, %ld bytes, %s verses; medians of %zu paired rounds, a process each, the quartiles in brackets\n",
+              bytes, verses.c_str(), p.a.size());
+  std::printf("verse reader   %s  (%.0f MB/s)\n", bench::Milliseconds(reader).c_str(), bytes / reader.median / 1e6);
+  std::printf("wc -l          %s\n", bench::Milliseconds(bench::Summarize(p.b)).c_str());
+  std::printf("ratio reader / wc -l: %s\n", bench::Ratio(ratio).c_str());
+  bench::Goal("every verse of the Bible read in at most the time wc -l counts its lines (ratio <= 1)",
+              ratio.median <= 1);
+  return p.failed > 0 ? 1 : 0;
 }

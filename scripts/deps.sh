@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the default Bible need, when missing.
 # Usage: scripts/deps.sh [run|test|bench]   (bench: also the peers the benchmarks run beside)
 set -euo pipefail
-want=(cmake g++ make pkg-config libncurses-dev ncurses-base ncurses-bin libsword-dev sword-text-kjv)
+want=(cmake g++ make pkg-config libncurses-dev ncurses-base ncurses-bin libsword-dev sword-text-kjv libzip-dev)
 if [ "${1:-run}" = test ] || [ "${1:-run}" = bench ]; then
   want+=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev sword-text-web clang libclang-rt-dev)
 fi

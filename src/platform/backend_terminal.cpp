@@ -286,7 +286,8 @@ void HandleResize() {
 }
 
 void TerminalPresent() {
-  if (!active) return;
+  // While a child has the terminal nothing is drawn: curses would take the screen back.
+  if (!active || handed_over) return;
   if (continued) {  // stopped meanwhile: what the terminal shows is unknown
     continued = 0;
     term.full_repaint = true;
@@ -333,7 +334,7 @@ void TerminalPresent() {
   const int shape = visible && video.cursor_end - video.cursor_start >= 3 ? 1 : 3;
   if (visible) move(video.cursor_row - 1, video.cursor_col - 1);
   bool switched_on = false;
-  if (visible != (term.shown_cursor == 1)) {
+  if (term.shown_cursor < 0 || visible != (term.shown_cursor == 1)) {
     curs_set(visible ? 1 : 0);
     switched_on = visible;
     term.shown_cursor = visible ? 1 : 0;

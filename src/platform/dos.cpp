@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -719,6 +720,24 @@ void DosFindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec) {
 }
 
 void DosFindNext(SearchRec& rec) { Deliver(rec); }
+
+bool DosNameMatches(std::string_view pattern, std::string_view name) {
+  return FcbMatch(FcbPattern(pattern), FcbName(name));
+}
+
+DosDate DosGetDate() {
+  const time_t now = time(nullptr);
+  struct tm tm = {};
+  localtime_r(&now, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday};
+}
+
+int64_t DosDiskFree(char letter) {
+  if (!DosDriveExists(letter)) return -1;
+  struct statvfs vfs;
+  if (statvfs(dos.root[DriveIndex(letter)].c_str(), &vfs) != 0) return 0;
+  return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+}
 
 int64_t DosFreeMemory() { return MemAvail(); }
 int64_t DosLargestFreeBlock() { return MaxAvail(); }

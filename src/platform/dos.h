@@ -91,6 +91,19 @@ struct SearchRec {
 // Sets dos.dos_error: 0 found, 3 path not found, 18 no (more) entries.
 void DosFindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec);
 void DosFindNext(SearchRec& rec);
+// Whether a file name matches a wildcard pattern as the directory search matches it ("*.*" every
+// name, "*" the rest of the name or of the extension, "?" one character; without regard to case).
+bool DosNameMatches(std::string_view pattern, std::string_view name);
+
+// The date (DOS get-date service): year (e.g. 1994), month 1-12, day 1-31, weekday 0 = Sunday.
+struct DosDate {
+  int year, month, day, weekday;
+};
+DosDate DosGetDate();
+
+// The bytes still free on the drive (what the host lets this user write there); -1 for a drive
+// that does not exist.
+int64_t DosDiskFree(char letter);
 
 int64_t DosFreeMemory();        // free dynamic memory in bytes (the memory gauge)
 int64_t DosLargestFreeBlock();  // the largest free block of it

@@ -36,7 +36,7 @@ bool Fill(TextFile& f) {
     return false;
   }
   f.end = static_cast<std::size_t>(n);
-  if (const void* z = std::memchr(f.buffer.get(), '\x1a', f.end)) {
+  if (const void* z = f.binary ? nullptr : std::memchr(f.buffer.get(), '\x1a', f.end)) {
     f.end = static_cast<std::size_t>(static_cast<const char*>(z) - f.buffer.get());
     f.at_end = true;
   }
@@ -279,6 +279,40 @@ TextFile& TextFile::operator=(TextFile&& other) noexcept {
 
 TextFile::~TextFile() { Release(*this, false); }
 
+namespace {
+
+// Opens a regular host file for reading; 0 or the DOS error.
+uint16_t OpenForReading(const std::string& path, int& handle) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // never wait on what
+                                                                           // is not a plain file
+  if (fd < 0) return errno == ENOENT ? doserr::kFileNotFound : errno == EMFILE || errno == ENFILE ? doserr::kTooManyFiles : doserr::kAccessDenied;
+  struct stat st = {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return doserr::kAccessDenied;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  handle = fd;
+  return 0;
+}
+
+}  // namespace
+
+uint16_t DosOpenHandle(std::string_view dos_path, int& handle) {
+  handle = -1;
+  HostTarget t;
+  const uint16_t err = ResolveDosPath(dos_path, PathUse::existing, t);
+  if (err != 0) return Fail(err);
+  if (t.directory || !t.regular) return Fail(doserr::kAccessDenied);
+  if (const uint16_t e = OpenForReading(t.path, handle); e != 0) return Fail(e);
+  last_error = 0;
+  return 0;
+}
+
+void DosCloseHandle(int handle) {
+  if (handle >= 0) ::close(handle);
+}
+
 uint16_t TextOpen(TextFile& f, std::string_view dos_path, FileMode mode) {
   f = TextFile{};
   HostTarget t;
@@ -291,22 +325,18 @@ uint16_t TextOpen(TextFile& f, std::string_view dos_path, FileMode mode) {
   } else if (mode == FileMode::append) {
     if (const uint16_t e = OpenAppend(f, t.path); e != 0) return Fail(e);
   } else {
-    const int fd = ::open(t.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // never wait on
-                                                                                // what is not a
-                                                                                // plain file
-    if (fd < 0) return Fail(errno == ENOENT ? doserr::kFileNotFound : errno == EMFILE || errno == ENFILE ? doserr::kTooManyFiles : doserr::kAccessDenied);
-    struct stat st = {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      return Fail(doserr::kAccessDenied);
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    f.fd = fd;
+    if (const uint16_t e = OpenForReading(t.path, f.fd); e != 0) return Fail(e);
   }
   f.mode = mode;
   f.buffer = NewAlignedBytes(kTextBlock);
   last_error = 0;
   return 0;
+}
+
+uint16_t BinaryOpen(TextFile& f, std::string_view dos_path) {
+  const uint16_t err = TextOpen(f, dos_path, FileMode::read);
+  f.binary = err == 0;
+  return err;
 }
 
 bool TextReadLine(TextFile& f, std::string& line, std::size_t max_chars) {
@@ -390,7 +420,7 @@ std::size_t TextReadRaw(TextFile& f, char* dest, std::size_t max) {
       if (n < 0) last_error = doserr::kReadFault;
       break;
     }
-    const void* z = std::memchr(dest + taken, '\x1a', static_cast<std::size_t>(n));
+    const void* z = f.binary ? nullptr : std::memchr(dest + taken, '\x1a', static_cast<std::size_t>(n));
     const std::size_t kept = z ? static_cast<std::size_t>(static_cast<const char*>(z) - (dest + taken)) : static_cast<std::size_t>(n);
     taken += kept;
     f.base += static_cast<int64_t>(kept);

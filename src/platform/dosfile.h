@@ -42,6 +42,7 @@ struct TextFile {
   bool at_end = false;               // the host file has no more bytes (or Ctrl-Z was met, or a
                                      // read failed)
   bool write_failed = false;         // a write to the host failed: the close reports it
+  bool binary = false;               // read every byte: a Ctrl-Z does not end the file
   uint16_t write_error = 0;          // the DOS error of that write: 39 disk full, 29 write fault
   int output = -1;                   // an output's entry in the table of unfinished outputs, -1
                                      // when reading or closed
@@ -56,6 +57,8 @@ struct TextFile {
 // denied (a directory, a read-only file for writing, a directory that takes no new file, or no
 // file the host lets us open).
 uint16_t TextOpen(TextFile& f, std::string_view dos_path, FileMode mode);
+// Opens an existing file for reading every byte of it, a Ctrl-Z like any other (a binary copy).
+uint16_t BinaryOpen(TextFile& f, std::string_view dos_path);
 // Reads one line of at most max_chars characters; the rest of the line is skipped. A line ends at
 // CR LF, a lone CR or a lone LF; Ctrl-Z ends the file. False when the file was at its end.
 bool TextReadLine(TextFile& f, std::string& line, std::size_t max_chars = 255);
@@ -101,5 +104,10 @@ void TextAbandon(TextFile& f);
 // Abandons every output still open; safe in a signal handler (the terminal backend calls it on a
 // fatal signal).
 void TextAbandonAllOutputs();
+// A file opened for reading as DOS's open-handle service does, for data that is no text (an
+// archive): the handle (a host file descriptor that may be handed to a library, which then closes
+// it), or the DOS error (2, 3, 5 as TextOpen).
+uint16_t DosOpenHandle(std::string_view dos_path, int& handle);
+void DosCloseHandle(int handle);
 uint16_t DosLastError();  // the error of the last file operation that failed (0 after an open
                           // that succeeded)

@@ -101,10 +101,13 @@ uint16_t OpenRedirection(Stream kind, const std::string& path, bool input, Redir
   return 0;
 }
 
-// Closes what the parent still holds of a redirection; false when output was lost.
-bool CloseRedirection(Redirection& r) {
+// Closes what the parent still holds of a redirection; false when output was lost. An output
+// of a program that never ran is abandoned: the old file stays.
+bool CloseRedirection(Redirection& r, bool ran = true) {
   bool ok = true;
-  if (r.file.fd >= 0) {
+  if (r.file.fd >= 0 && !ran) {
+    TextAbandon(r.file);
+  } else if (r.file.fd >= 0) {
     ok = TextClose(r.file) == 0;
   } else if (r.fd >= 0) {
     ::close(r.fd);
@@ -420,15 +423,29 @@ void SetEnvironmentValue(std::vector<std::string>& env, std::string_view name, s
   if (!value.empty()) env.push_back(std::string(name) + "=" + std::string(value));
 }
 
+std::string FindProgramBeside(std::string_view name) {
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0 || name.empty() || name.find('/') != std::string_view::npos) return {};
+  std::string path(self, static_cast<std::size_t>(n));
+  path = path.substr(0, path.rfind('/') + 1) + std::string(name);
+  return Executable(path) ? path : std::string();
+}
+
+bool ReadsDosPaths(std::string_view program) {
+  const std::string_view base = BaseName(program);
+  if (base != "installer" && base != "pkunzip" && base != "kelm4-command") return false;
+  const std::string beside = FindProgramBeside(base);
+  char a[PATH_MAX], b[PATH_MAX];
+  return !beside.empty() && realpath(beside.c_str(), a) != nullptr &&
+         realpath(std::string(program).c_str(), b) != nullptr && std::strcmp(a, b) == 0;
+}
+
 void ProvideCommandInterpreter() {
   const char* set = std::getenv("COMSPEC");
   if (set != nullptr && set[0] != 0) return;
-  char self[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return;
-  std::string path(self, static_cast<std::size_t>(n));
-  path = path.substr(0, path.rfind('/') + 1) + "kelm4-command";
-  if (Executable(path)) setenv("COMSPEC", path.c_str(), 1);
+  const std::string path = FindProgramBeside("kelm4-command");
+  if (!path.empty()) setenv("COMSPEC", path.c_str(), 1);
 }
 
 bool IsPosixShell(std::string_view program) {
@@ -637,7 +654,7 @@ ProcessResult RunProcess(const ProcessStart& start) {
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (handed_here) TakeBackTerminal();
-  output_ok = CloseRedirection(out) && output_ok;
+  output_ok = CloseRedirection(out, result.dos_error == 0) && output_ok;
   CloseRedirection(in);
   if (result.dos_error == 0) {
     if (WIFSIGNALED(status)) {

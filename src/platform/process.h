@@ -112,6 +112,13 @@ void SetEnvironmentValue(std::vector<std::string>& env, std::string_view name, s
 // When COMSPEC is not set, sets it to the project's command interpreter beside the running
 // program (kelm4-command), when that exists.
 void ProvideCommandInterpreter();
+// The host path of a program of the project that lies beside the running program (an executable
+// regular file), empty when there is none.
+std::string FindProgramBeside(std::string_view name);
+// The host program is one of the project's that read DOS paths through the drive map themselves
+// (the installer, pkunzip, the command interpreter, beside the running program): its arguments
+// go to it as they are written.
+bool ReadsDosPaths(std::string_view program);
 // The program is a POSIX shell (sh, bash, dash, ...): it takes "-c" where a DOS interpreter
 // takes "/C".
 bool IsPosixShell(std::string_view program);

@@ -2,6 +2,8 @@
 
 #include <curses.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +15,10 @@
 Teletype tty;
 
 namespace {
+
+volatile sig_atomic_t interrupted = 0;  // Ctrl-C arrived and was not yet reported
+
+void OnInterrupt(int) { interrupted = 1; }
 
 constexpr int kEscapeDelayMs = 25;  // how long the rest of an incomplete key sequence is awaited
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -163,4 +169,23 @@ bool TtyReadLine(std::string& line) {
     if (c == '\n' || c == '\r') return true;
     line.push_back(static_cast<char>(c));
   }
+}
+
+int TtyColumns() {
+  struct winsize ws = {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
+  return 80;
+}
+
+void TtyCatchInterrupt() {
+  struct sigaction sa = {};
+  sa.sa_handler = OnInterrupt;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+}
+
+bool TtyInterrupted() {
+  if (!interrupted) return false;
+  interrupted = 0;
+  return true;
 }

@@ -51,3 +51,9 @@ bool TtyKeyWaiting();
 bool TtyReadLine(std::string& line);
 // One byte from standard input when it is no terminal; -1 at its end.
 int TtyReadByte();
+// The terminal width in columns (80 when it cannot be told).
+int TtyColumns();
+
+// Ctrl-C while a command runs: caught (the program goes on) and reported once by TtyInterrupted.
+void TtyCatchInterrupt();
+bool TtyInterrupted();

@@ -34,10 +34,23 @@ inline std::string_view NodeWord(const WordNode& node) {
 // A balanced tree of 2^32 nodes is at most 46 levels deep.
 inline constexpr int kMaxTreeDepth = 64;
 
+// A place of the table that finds a node by its word: the word's hash and length stand beside
+// the node, so that a probe reads one slot and no node until both match. Four slots fill a
+// cache line.
+struct WordSlot {
+  uint32_t hash;     // the hash of the node's word under the case flag
+  uint32_t length;   // the length of the node's word
+  WordNode* node;    // nullptr in an empty slot
+};
+static_assert(sizeof(WordSlot) == 16);
+
 struct WordIndex {
   WordNode* root;           // the tree, nullptr while empty
-  WordNode** slots;         // the nodes again, by the hash of their word under the case flag
-                            // (open addressing, at most half full); nullptr while empty
+  WordNode* unplaced;       // nodes counted and not yet in the tree, linked by `right`
+                            // (only while CountWords runs)
+  WordSlot* slots;          // the nodes again, every one of them, by the hash of their word
+                            // under the case flag (open addressing, at most half full, 64-byte
+                            // aligned); nullptr while empty
   uint32_t slot_count;      // size of the table, a power of two
   bool ignore_case;         // a to z compare as their capitals (umlauts keep their codes)
   uint32_t distinct_words;  // nodes of the tree
@@ -62,6 +75,12 @@ void DisposeWordNode(WordNode* node);
 // to its node (which keeps the form first met), a new one gets a node with count 1. False, and
 // the memory-exhausted flag set, when a new word finds no room in dynamic memory.
 bool Insert(std::string_view word);
+// Reads every word of the open source file, as ReadWord reads them, and counts it into the tree
+// (the words read and their length too), redrawing the running count of the words read; false,
+// with the memory-exhausted flag, when a new word finds no room. Plain words are taken straight
+// from the file's buffer; the new ones are sorted into the tree at the end, which then holds
+// every node counted however the reading ended.
+bool CountWords(TextFile& source);
 // Visits the nodes in ascending order without recursion, however deep the tree; the tree is the
 // same afterwards.
 template <typename Visit>

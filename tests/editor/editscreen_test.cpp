@@ -127,6 +127,7 @@ TEST_F(EditScreenTest, LineAndPageMovesKeepTheirRowRules) {
       {"^QX stops at the last line", 8, {2, 2, 1}, WindowBottom, {8, 8, 1}, 1},
       {"^QR to the start", 30, {12, 7, 3}, TextStart, {1, 1, 1}, 1},
       {"^QC to the end of the last line", 30, {1, 1, 1}, TextEnd, {30, 20, 3}, 11},
+      {"line numbers past 65535", 70000, {1, 1, 1}, TextEnd, {70000, 20, 6}, 69981},
   };
   for (const LineMove& c : cases) {
     SCOPED_TRACE(c.what);

@@ -72,6 +72,30 @@ TEST_F(TextBufferTest, LoadingStopsAtTheReserveAndSaysSo) {
   FreeText(loaded.head);
 }
 
+TEST_F(TextBufferTest, HugeAndBinaryFilesLoadWithinTheBudget) {
+  {  // 1 GiB of NUL bytes (a sparse file): read until the reserve, then reported as partial
+    std::ofstream(root_ / "GROSS.BIN", std::ios::binary).close();
+    fs::resize_file(root_ / "GROSS.BIN", int64_t{1} << 30);
+    LoadedText loaded = LoadText("GROSS.BIN");
+    EXPECT_TRUE(loaded.partial);
+    EXPECT_TRUE(loaded.reshaped);
+    EXPECT_LE(memory.in_use, memory.budget);
+    EXPECT_LT(LargestFreeBlock(), kEditorReserve);
+    EXPECT_EQ(LineText(loaded.head), std::string(255, '\0'));
+    FreeText(loaded.head);
+  }
+  // One line of 10 MB: lines of 255, all of it loaded.
+  Put("ZEILE.TXT", Repeat('x', 10'000'000));
+  LoadedText loaded = LoadText("ZEILE.TXT");
+  EXPECT_FALSE(loaded.partial);
+  EXPECT_TRUE(loaded.reshaped);
+  std::size_t lines = 0, chars = 0;
+  for (const TextLine* l = loaded.head; l != nullptr; l = l->next, ++lines) chars += LineText(l).size();
+  EXPECT_EQ(lines, 10'000'000u / 255 + 1);
+  EXPECT_EQ(chars, 10'000'000u);
+  FreeText(loaded.head);
+}
+
 // The state of one line being edited, as the command loop holds it.
 struct LineState {
   EditState st{};

@@ -102,11 +102,14 @@ TEST_F(ProcessTest, ExitStatusAndWhatCannotStart) {
       {"show", "C:\\NIRGENDS", doserr::kPathNotFound},
       {"show", "E:\\", doserr::kPathNotFound},
   };
+  WriteFile(c_ / "Texte" / "ALT.TXT", "alt");
   for (const Case& c : cases) {
     ProcessStart s = Start(c.program);
     s.directory = c.directory;
-    s.out = Stream::null;
+    s.out = Stream::file;
+    s.out_path = "C:\\TEXTE\\ALT.TXT";
     EXPECT_EQ(RunProcess(s).dos_error, c.want) << c.program << " in " << c.directory;
+    EXPECT_EQ(Slurp(c_ / "Texte" / "ALT.TXT"), "alt") << "an output of a program that did not start stays";
   }
   // A program is looked up along the PATH of the environment it gets, never in the directory.
   ProcessStart s = Start("show");

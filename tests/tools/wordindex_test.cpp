@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 
 #include "tool_fixture.h"
 
@@ -194,6 +195,65 @@ TEST_F(WordIndexTest, InsertStopsWhenMemoryRunsOut) {
   ReleaseWordTree();
   EXPECT_EQ(memory.blocks, blocks_);
   EXPECT_FALSE(word_index.memory_exhausted);
+}
+
+// A text of every kind of word the scanner knows: runs of letters of any length (past a scan
+// window of 64 and past 255), umlauts, ß inside and in front, hyphens before capitals, small
+// letters, blanks, line ends and digits, words that differ only in case; larger than a read
+// block, so that words lie across the blocks of the file.
+std::string RandomText(unsigned seed) {
+  std::mt19937 rng(seed);
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ\x84\x8E\x94\x99\x81\x9A\xE1";
+  const char* gaps[] = {" ", " ", " ", ", ", ".\r\n", "-", "- ", "-\r\n", "-5", " 3:16 ", "\xE1", "\t", "(", "\x82"};
+  const char* common[] = {"und", "Und", "UND", "der", "die", "das", "Licht", "licht", "Gott", "Stra\xE1" "e"};
+  std::string text;
+  while (text.size() < 3 * kTextBlock) {
+    const std::size_t kind = pick(20);
+    if (kind < 12) {
+      text += common[pick(std::size(common))];
+    } else {
+      const std::size_t length = kind == 19 ? 60 + pick(250) : 1 + pick(12);
+      for (std::size_t i = 0; i < length; ++i) text += letters[pick(letters.size())];
+    }
+    text += gaps[pick(std::size(gaps))];
+  }
+  return text;
+}
+
+TEST_F(WordIndexTest, CountingAFileCountsWhatReadWordReads) {
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    for (const bool ignore_case : {false, true}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + (ignore_case ? ", case does not matter" : ""));
+      Put("TEXTE/W.TXT", RandomText(seed));
+      // word by word, each into the tree at once
+      ReleaseWordTree();
+      word_index.ignore_case = ignore_case;
+      TextFile f;
+      ASSERT_EQ(TextOpen(f, "W.TXT", FileMode::read), 0);
+      uint64_t words = 0, length = 0;
+      for (std::string_view w; !(w = ReadWord(f)).empty(); ++words, length += w.size()) ASSERT_TRUE(Insert(w));
+      TextClose(f);
+      const Words expected = Entries();
+      const uint32_t distinct = word_index.distinct_words;
+      // the whole file at once
+      ReleaseWordTree();
+      word_index.ignore_case = ignore_case;
+      ASSERT_EQ(TextOpen(f, "W.TXT", FileMode::read), 0);
+      ASSERT_TRUE(CountWords(f));
+      TextClose(f);
+      EXPECT_EQ(word_index.words_read, words);
+      EXPECT_EQ(word_index.total_length, length);
+      EXPECT_EQ(word_index.distinct_words, distinct);
+      ASSERT_EQ(Entries(), expected);
+      // the tree it leaves takes further words as any other
+      ASSERT_TRUE(Insert("Zwischenwort"));
+      ASSERT_TRUE(Insert("und"));
+      EXPECT_EQ(word_index.distinct_words, distinct + 1);
+      ReleaseWordTree();
+    }
+  }
+  EXPECT_EQ(memory.blocks, blocks_);
 }
 
 TEST_F(WordIndexTest, AskFileNameRefusesEmptyBlankAndCon) {
