@@ -4,7 +4,9 @@
 #include <string>
 
 #include "bible/books.h"
+#include "editor/blocks.h"
 #include "editor/editscreen.h"
+#include "editor/search.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -29,10 +31,9 @@ constexpr std::string_view kSaveQuestion = "Speichern ? (J/N) ";
 constexpr std::string_view kPartialQuestion = "Text wurde nur teilweise geladen. Trotzdem speichern (J/N)? ";
 constexpr std::string_view kReshapedQuestion = "Datei ist keine reine Textdatei. Trotzdem speichern (J/N)? ";
 // A save that failed left the file as it was; the user may try again.
-constexpr std::string_view kDiskFullQuestion = "Fehler: Datenträger voll! Datei nicht gespeichert. Nochmal (J/N)? "_cp;
-constexpr std::string_view kWriteFaultQuestion = "Fehler: Schreibfehler! Datei nicht gespeichert. Nochmal (J/N)? "_cp;
-constexpr std::string_view kNotWritableQuestion = "Fehler: Kein Schreibzugriff! Datei nicht gespeichert. Nochmal (J/N)? "_cp;
-static_assert(kNotWritableQuestion.size() < kScreenCols, "a question fits on the message row");
+constexpr std::string_view kErrorPrefix = "Fehler: ";
+constexpr std::string_view kSaveAgain = " Datei nicht gespeichert. Nochmal (J/N)? ";
+static_assert(kErrorPrefix.size() + kWriteFailureWidth + kSaveAgain.size() < kScreenCols, "a question fits on the message row");
 
 constexpr int kEditWindowTop = 2, kEditWindowBottom = 24;
 
@@ -152,8 +153,7 @@ void LiteralChar(EditState& st) {
 
 // One yes/no question in the message row; true for J (or Enter).
 bool AskInMessageRow(std::string_view question) {
-  WriteTopLeft(question);
-  ConsoleClearEol();
+  WritePrompt(question);
   AskYesNo();
   return shell.answer_key == 'J';
 }
@@ -168,10 +168,7 @@ void AskToSave(const std::string& path, const LoadedText& loaded, const TextLine
     const uint16_t err = SaveText(path, head);
     if (err == 0) return;
     ErrorTone();
-    const std::string_view again = err == doserr::kDiskFull     ? kDiskFullQuestion
-                                   : err == doserr::kWriteFault ? kWriteFaultQuestion
-                                                                : kNotWritableQuestion;
-    if (!AskInMessageRow(again)) return;
+    if (!AskInMessageRow(std::string(kErrorPrefix).append(WriteFailure(err)).append(kSaveAgain))) return;
   }
 }
 
@@ -187,8 +184,17 @@ void QuickCommand(EditState& st) {
     case key::kCtrlX: WindowBottom(st); break;
     case key::kCtrlS: LineStart(st); break;
     case key::kCtrlD: LineEnd(st); break;
-    case key::kCtrlF:  // find and replace come with the search commands
+    case key::kCtrlF:
+      if (editor.search_commands_enabled) {
+        FindCommand(st, true);
+        editor.last_search_kind = SearchKind::find;
+      }
+      break;
     case key::kCtrlA:
+      if (editor.search_commands_enabled) {
+        ReplaceCommand(st, true);
+        editor.last_search_kind = SearchKind::replace;
+      }
       break;
     case editkey::kCtrlL:
       if (editor.search_commands_enabled) {
@@ -219,8 +225,13 @@ void BlockCommand(EditState& st) {
     case key::kEnter:  // M
       st.key = key::kEsc;
       break;
+    case key::kCtrlC: CopyBlock(st); break;
+    case key::kCtrlV: MoveBlock(st); break;
+    case key::kCtrlY: DeleteBlock(st); break;
+    case editkey::kCtrlW: WriteBlock(st); break;
+    case key::kCtrlR: ReadFileIntoText(st); break;
     default:
-      break;  // C, V, Y, W and R come with the block functions; Esc ends the editor as it is
+      break;  // Esc stays in the state and ends the editor as well
   }
   if (st.status_line) WriteTopLeft("  ");
 }
@@ -248,7 +259,7 @@ void RunEditCommand(EditState& st) {
     case key::kCtrlY: DeleteLineAtCursor(st); break;
     case key::kIns: ToggleInsertMode(st); break;
     case key::kCtrlQ: QuickCommand(st); break;
-    case editkey::kCtrlL: break;  // repeating a search comes with the search commands
+    case editkey::kCtrlL: RepeatLastSearch(st); break;
     case editkey::kCtrlK: BlockCommand(st); break;
     case editkey::kCtrlP: LiteralChar(st); break;
     default: MoveByKey(st, k); break;  // keys without a command do nothing

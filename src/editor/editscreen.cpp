@@ -32,10 +32,6 @@ Cell CellOf(uint8_t ch) {
   return {ch, kEditTextAttr};
 }
 
-void Labels(bool on) {
-  SetTextAttr(on ? (console.text_attr | kIntensity) : (console.text_attr & ~kIntensity));
-}
-
 void WriteModeWord() { ConsoleWrite(editor.overwrite_mode ? kOverwriteWord : kInsertWord); }
 
 // A repeatable movement sets the repeat key for its duration: after the line is stored it takes
@@ -97,7 +93,7 @@ TextLine* TopLine(const EditState& st) {
 
 void InitView(EditState& st) {
   st.h_scroll = 0;
-  Labels(false);
+  SetIntensity(false);
   st.top_offset = st.status_line ? 1 : 0;
   st.last_cursor_row = st.status_line ? st.height - 2 : st.height - 1;
   if (st.head == nullptr) {
@@ -144,13 +140,37 @@ void WriteTopLeft(std::string_view text) {
   ConsoleWrite(text);
 }
 
+void WritePrompt(std::string_view text) {
+  WriteTopLeft(text);
+  ConsoleClearEol();
+}
+
+void AwaitEscape(std::string_view message) {
+  WritePrompt(message);
+  while (GetKeyCode() != key::kEsc) {
+  }
+}
+
+void SetIntensity(bool on) {
+  SetTextAttr(on ? (console.text_attr | kIntensity) : (console.text_attr & ~kIntensity));
+}
+
+void RestoreTopRow(EditState& st) {
+  if (st.status_line) {
+    ShowStatusLine(st);
+  } else {
+    StoreLine(st);
+    DrawRow(st, LineText(TopLine(st)), st.h_scroll + 1, 1);
+  }
+}
+
 void ShowStatusLine(const EditState&) {
   ConsoleGotoXY(1, 1);
-  Labels(true);
+  SetIntensity(true);
   ConsoleWrite(kStatusLabels);
   WriteModeWord();
   ConsoleClearEol();
-  Labels(false);
+  SetIntensity(false);
 }
 
 void ShowPosition(const EditState& st) {
@@ -170,10 +190,10 @@ void ToggleInsertMode(const EditState& st) {
   editor.overwrite_mode = !editor.overwrite_mode;
   if (!st.status_line) return;
   ConsoleGotoXY(kModeWordCol, 1);
-  Labels(true);
+  SetIntensity(true);
   WriteModeWord();
   ConsoleClearEol();
-  Labels(false);
+  SetIntensity(false);
 }
 
 void CharLeft(EditState& st) {

@@ -38,6 +38,14 @@ void ShowPosition(const EditState& st);
 void ToggleInsertMode(const EditState& st);
 // Writes a text from window column 1 of row 1 (the status line row, or the first text row).
 void WriteTopLeft(std::string_view text);
+// A prompt or message there: the text, then the rest of the row cleared.
+void WritePrompt(std::string_view text);
+// A message there that only Esc acknowledges; every other key is ignored.
+void AwaitEscape(std::string_view message);
+// The intensity bit of the text attribute on (labels, marking prompts) or off.
+void SetIntensity(bool on);
+// Row 1 as it was before a prompt: the status line, or without one the text row 1 from the list.
+void RestoreTopRow(EditState& st);
 
 // The movement commands. Those that leave the current line store it first and load the new one.
 void CharLeft(EditState& st);     // ^S

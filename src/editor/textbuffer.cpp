@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/dosfile.h"
 #include "platform/memory.h"
@@ -72,7 +73,7 @@ void ReadLineChars(TextFile& f, std::string& line) {
 }  // namespace
 
 LoadedText LoadText(std::string_view path) {
-  LoadedText r{nullptr, false, false, 0};
+  LoadedText r{nullptr, false, false, false, 0};
   TextFile f;
   r.error = TextOpen(f, path, FileMode::read);
   if (r.error != 0) return r;
@@ -99,7 +100,7 @@ LoadedText LoadText(std::string_view path) {
     }
     first = false;
     ReadLineChars(f, line);
-    if (std::memchr(line.data(), 0, line.size()) != nullptr) r.reshaped = true;
+    if (std::memchr(line.data(), 0, line.size()) != nullptr) r.reshaped = r.binary = true;
     if (!InsertLineAfter(last, line)) {
       memory_short = true;
       break;
@@ -128,6 +129,18 @@ uint16_t SaveText(std::string_view path, const TextLine* head) {
     if (l->next != nullptr) TextWrite(f, "\r\n");
   }
   return TextClose(f);  // a write that failed is reported here
+}
+
+static_assert(std::string_view("Kein Schreibzugriff!").size() == kWriteFailureWidth);
+
+std::string_view WriteFailure(uint16_t err) {
+  switch (err) {
+    case doserr::kDiskFull: return "Datenträger voll!"_cp;
+    case doserr::kWriteFault: return "Schreibfehler!";
+    case doserr::kPathNotFound:
+    case doserr::kInvalidDrive: return "Pfad nicht gefunden!";
+    default: return "Kein Schreibzugriff!";  // access denied: a read-only file or directory
+  }
 }
 
 void FreeText(TextLine*& head) {

@@ -91,6 +91,7 @@ struct LoadedText {
                    // Ctrl-Z; saving would drop the rest
   bool reshaped;   // saving unchanged would not give the same bytes back: a line longer than 255
                    // characters was split, or the file holds NUL bytes (no plain text)
+  bool binary;     // the file holds NUL bytes: it is no text
   uint16_t error;  // DOS error of opening the file, 0 when it was read
 };
 
@@ -102,6 +103,10 @@ LoadedText LoadText(std::string_view path);
 // Writes every line, CR LF between lines and nothing after the last. The file is replaced only
 // when it was written whole; 0 or the DOS error (the old file is then left as it was).
 uint16_t SaveText(std::string_view path, const TextLine* head);
+// What a failed write is called in the messages: "Datenträger voll!", "Schreibfehler!",
+// "Pfad nicht gefunden!" or "Kein Schreibzugriff!".
+std::string_view WriteFailure(uint16_t err);
+inline constexpr std::size_t kWriteFailureWidth = 20;  // the longest of them
 void FreeText(TextLine*& head);  // releases every line; the list becomes empty
 int64_t LargestFreeBlock();      // the largest free block of dynamic memory, at most 32767
 

@@ -3,6 +3,7 @@
 // temporary host directory with the Bible directory C:\BIBEL.
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -48,6 +49,28 @@ inline std::vector<std::string> Numbered(int n) {
   std::vector<std::string> v;
   for (int i = 1; i <= n; ++i) v.push_back(std::to_string(i));
   return v;
+}
+
+// While it lives the process writes as an ordinary user (root ignores directory permissions).
+struct AsOrdinaryUser {
+  AsOrdinaryUser() {
+    if (geteuid() == 0) switched = seteuid(65534) == 0;
+  }
+  ~AsOrdinaryUser() {
+    if (switched) {
+      EXPECT_EQ(seteuid(0), 0);
+    }
+  }
+  bool switched = false;
+};
+
+// Line and column as the status line shows them while the editor waits for a key: "5:12".
+inline std::string Position() {
+  auto trim = [](std::string s) {
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s.erase(0, s.find_first_not_of(' '));
+  };
+  return trim(ScreenRow(2, 9, 14)) + ":" + trim(ScreenRow(2, 22, 24));
 }
 
 // A text row of the editor window (text row 1 is screen row 3), without trailing blanks.

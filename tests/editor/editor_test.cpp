@@ -1,7 +1,6 @@
 #include "editor/editor.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "editor_fixture.h"
 #include "shell/dialog.h"
@@ -26,9 +25,11 @@ TEST_F(EditLoopTest, PrefixEndingsLeaveTheEditor) {
   }
   Edit({"abc"}, {Keys(kCtrlQ + kEsc)});
   FreeText(head_);
-  // Other second keys stay in the editor: the block commands do nothing yet.
-  Edit({"abc"}, {Keys(kCtrlK + "c" + kCtrlK + "\x16" + kCtrlK + "y" + kCtrlK + "w" + kCtrlK + "r" + kCtrlK + "z" +
-                      kCtrlQ + "z"),
+  // Other second keys stay in the editor: the block commands given up with ^U (^KR with an
+  // empty name), and keys without a command.
+  const std::string kCtrlU = "\x15";
+  Edit({"abc"}, {Keys(kCtrlK + "c" + kCtrlU + kCtrlK + "\x16" + kCtrlU + kCtrlK + "y" + kCtrlU + kCtrlK + "w" + kCtrlU +
+                      kCtrlK + "r" + "\r" + kCtrlK + "z" + kCtrlQ + "z"),
                  Keys(kEsc)});
   EXPECT_EQ(Lines(head_), std::vector<std::string>{"abc"});
 }
@@ -273,19 +274,6 @@ TEST_F(EditFileTest, ATextNotLoadedWholeIsSavedOnlyAfterASecondYes) {
   EXPECT_LT(cut.size(), big.size());
   EXPECT_EQ(big.substr(0, cut.size()), cut);
 }
-
-// While it lives the process writes as an ordinary user (root ignores directory permissions).
-struct AsOrdinaryUser {
-  AsOrdinaryUser() {
-    if (geteuid() == 0) switched = seteuid(65534) == 0;
-  }
-  ~AsOrdinaryUser() {
-    if (switched) {
-      EXPECT_EQ(seteuid(0), 0);
-    }
-  }
-  bool switched = false;
-};
 
 TEST_F(EditFileTest, AFailedSaveLeavesTheFileAndMayBeTriedAgain) {
   const std::string disk_full = "Fehler: Datentr\x84ger voll! Datei nicht gespeichert. Nochmal (J/N)?";
