@@ -15,7 +15,7 @@ set(KELM_USES_shell ui)            # configuration, dialogs and messages, screen
 set(KELM_USES_bible shell)         # book table, verse reader, lister, book choice, help
 set(KELM_USES_tools bible)         # concordance, extract, completion, word index, printing
 set(KELM_USES_editor bible)        # the text editor
-set(KELM_USES_filemgr editor tools) # the file manager (coming)
+set(KELM_USES_filemgr editor tools) # the file manager: directory grid, sort list, commands
 set(KELM_USES_app filemgr)         # the program's top: main menu, start-up, main
 set(KELM_USES_installer platform)  # the installer, its script compiler and the shipped script
 set(KELM_USES_command platform)    # the command interpreter kelm4-command (coming)

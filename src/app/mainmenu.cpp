@@ -9,6 +9,8 @@
 #include "bible/lister.h"
 #include "editor/editor.h"
 #include "editor/textbuffer.h"
+#include "filemgr/filemanager.h"
+#include "filemgr/sortlist.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/video.h"
@@ -32,7 +34,6 @@ namespace {
 
 using Action = void (*)();
 
-void Nothing() {}
 void Quit() { shell.quit_flag = true; }
 void GeneralHelp() { ShowHelp(helptopic::kGeneral); }
 
@@ -48,7 +49,6 @@ struct MenuEntry {
   Action action;          // what Enter, a hot letter or F5..F8 on the entry does
 };
 
-// The tools that are not built yet return to the menu at once.
 constexpr std::array<MenuEntry, kMainMenuEntries> kEntries = {{
     {"Wählen (Buch)        "_cp, ChooseBook},
     {"Listen               "_cp, ListCurrentBook},
@@ -58,7 +58,7 @@ constexpr std::array<MenuEntry, kMainMenuEntries> kEntries = {{
     {"Ausschnitt           "_cp, ExtractPassage},
     {"Index erstellen      "_cp, MakeWordIndex},
     {"Text ergänzen        "_cp, CompleteText},
-    {"Datei-Manager        "_cp, Nothing},
+    {"Datei-Manager        "_cp, FileManager},
     {"Sonstiges            "_cp, SpecialFunctionsMenu},
     {"Hilfe                "_cp, GeneralHelp},
     {"Quit                 "_cp, Quit},
@@ -132,6 +132,7 @@ void RunKelm4() {
   InitCursorShape();
   InitWindows();  // its end hook closes every window however the program ends
   InitLineTable();
+  InitSortList();
   // 2.
   ConsoleSetBreakCheck(false);
   dialogs.memory_full_flag = false;

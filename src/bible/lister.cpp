@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "bible/books.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/dosfile.h"
@@ -402,4 +403,17 @@ void ListFile(std::string_view path) {
 
   Unload();
   ConsoleSetArea(1, 1, kScreenCols, kScreenRows);
+}
+
+void ListFileWithSwaps(std::string_view path) {
+  lister.swap_state = SwapState::none;
+  lister.return_position = 0;
+  for (;;) {
+    ListFile(path);
+    // A listing ends only by Esc or F10, by a swap target, or by F5 in a listing opened at a
+    // swap marker; left as it was, the file could not be opened.
+    if (lister.swap_state == SwapState::none || lister.swap_state == SwapState::ended) break;
+    if (lister.swap_state == SwapState::found) ListFile(BookFilePath(lister.swap_book));
+    if (lister.swap_state == SwapState::ended) break;
+  }
 }

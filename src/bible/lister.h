@@ -50,3 +50,7 @@ void ReleaseLineTable();
 // Lists the file until the user leaves. Afterwards the swap state tells how the listing ended:
 // ended when the user pressed Esc or F10, found when a swap target was found.
 void ListFile(std::string_view path);
+// Lists the file; whenever the listing ends on a hit of a search list, the hit's book follows at
+// the verse, and F5 there comes back to the file. Ends when the user leaves with Esc or F10, or
+// when the file cannot be opened.
+void ListFileWithSwaps(std::string_view path);

@@ -40,8 +40,12 @@ constexpr ErrorMessage kErrorMessages[] = {
     // An output that did not reach the disk whole; the old file stays as it was.
     {err::kDiskFull, "Datenträger voll! Datei nicht gespeichert."_cp, true},
     {err::kWriteFault, "Schreibfehler! Datei nicht gespeichert."_cp, true},
+    // The system refused a delete (a read-only file, one in use, no permission); it is intact.
+    {err::kCannotDelete, "Datei kann nicht gelöscht werden: Zugriff verweigert!"_cp, true},
+    // The file manager's last entry when the directory has more names than its grid shows.
+    {err::kOverflowEntry, "Überlauf! Kein Dateiname: weitere Namen passen nicht in die Liste."_cp, false},
 };
-static_assert(std::size(kErrorMessages) == 16);
+static_assert(std::size(kErrorMessages) == 18);
 
 constexpr bool MessagesFitTheBox() {
   for (const ErrorMessage& m : kErrorMessages)

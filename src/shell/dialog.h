@@ -26,6 +26,8 @@ inline constexpr int kCannotOpenOrExists = 15;    // "Fehler: Datei kann nicht g
 inline constexpr int kSameFile = 16;              // "Fehler: Ziel und Quelle sind dieselbe Datei!"
 inline constexpr int kDiskFull = 17;              // "Fehler: Datenträger voll! Datei nicht gespeichert."
 inline constexpr int kWriteFault = 18;            // "Fehler: Schreibfehler! Datei nicht gespeichert."
+inline constexpr int kCannotDelete = 19;          // "Fehler: Datei kann nicht gelöscht werden: ..."
+inline constexpr int kOverflowEntry = 20;         // "Überlauf! Kein Dateiname: ..."
 }  // namespace err
 
 // One line of the line queue, in dynamic memory.

@@ -1,7 +1,6 @@
 #include "tools/concordancedialog.h"
 
 #include "bible/bookchoice.h"
-#include "bible/books.h"
 #include "bible/lister.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -54,16 +53,7 @@ void Cancel(SearchScope& scope) {
 // Lists the search list; F5 on a hit lists its book at the verse, F5 there comes back.
 void ReadOnScreen() {
   CloseAllShadowWindows();
-  lister.swap_state = SwapState::none;
-  lister.return_position = 0;
-  for (;;) {
-    ListFile(kSearchList);
-    // A listing ends only by Esc or F10, by a swap target, or by F5 in a listing opened at a
-    // swap marker; left as it was, the search list could not be opened.
-    if (lister.swap_state == SwapState::none || lister.swap_state == SwapState::ended) break;
-    if (lister.swap_state == SwapState::found) ListFile(BookFilePath(lister.swap_book));
-    if (lister.swap_state == SwapState::ended) break;
-  }
+  ListFileWithSwaps(kSearchList);
   RestoreMainScreen();
 }
 

@@ -13,6 +13,7 @@
 #include "../common/host_files.h"
 #include "../common/screen_script.h"
 #include "../common/test_drives.h"
+#include "platform/dos.h"
 #include "platform/input.h"
 #include "platform/video.h"
 #include "shell/config.h"
@@ -164,6 +165,34 @@ TEST_F(ProgramTest, FunctionKeysAndSidewaysKeysOnQuit) {
     });
     EXPECT_EQ(asked, c.quits) << "key " << std::hex << c.key;
   }
+}
+
+// "Datei-Manager" shows the grid of the current directory; a directory entered there stays the
+// current one, and F10 brings the main screen back whole.
+TEST_F(ProgramTest, TheFileManagerFromTheMainMenu) {
+  fs::create_directories(dir_ / "TEXTE");
+  RunProgram({
+      [] { PushKey(' '); },
+      [] { PushKey('D'); },
+      [] {
+        EXPECT_EQ(ScreenRow(1, 1, 38), " KELM Datei-Manager │ Verzeichnis: C:\\"_cp);
+        EXPECT_EQ(ScreenRow(3, 18, 31), "    \x10TEXTE    ");  // centred in its column
+        PushKey(0x4D00);  // Right
+        PushKey(13);
+      },
+      [] {
+        EXPECT_EQ(ScreenRow(1, 36, 43), "C:\\TEXTE");
+        PushKey(0x4400);  // F10
+      },
+      [] {
+        EXPECT_EQ(ScreenRow(25, 1, 78), kFunctionKeyBar);
+        EXPECT_EQ(ScreenRow(10, 40, 60), "Buch:       1MOSE.TXT");
+        EXPECT_EQ(HighlightedEntry(), 9);
+        PushKey(0x4400);
+      },
+      [] { PushKey('j'); },
+  });
+  EXPECT_EQ(DosCurrentDirectory(), "C:\\TEXTE");
 }
 
 TEST_F(ProgramTest, SoundsOnlyWithTheSoundSwitch) {

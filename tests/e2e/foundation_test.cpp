@@ -492,9 +492,9 @@ TEST(Kelm4Tmux, SplitSequenceWithinTheEscapeDelayIsOneKey) {
   opts.term = "tmux-256color";
   ASSERT_NO_FATAL_FAILURE(StartKelm(k, opts));
   ASSERT_NO_FATAL_FAILURE(Press(k, Key::kEnter));
-  k.SendSplit("D\x1b", "[B", 2);  // "Datei-Manager" (not there yet: back at once), then Down
+  k.SendSplit("B\x1b", "[B", 2);  // "Batch ausführen" (no BUCH.JOB: back at once), then Down
   ASSERT_TRUE(k.WaitIdle()) << k.Dump();
-  EXPECT_EQ(Highlighted(k), 10) << k.Dump();
+  EXPECT_EQ(Highlighted(k), 5) << k.Dump();
   k.SendSplit("\x1b[", "21~", 2);  // F10, split inside the sequence
   ASSERT_TRUE(k.WaitIdle()) << k.Dump();
   EXPECT_TRUE(FooterShows(k, kExitQuestion));

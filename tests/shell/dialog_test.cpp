@@ -220,7 +220,9 @@ TEST_F(DialogTest, ShowErrorTexts) {
       {16, "Fehler: Ziel und Quelle sind dieselbe Datei!"_cp},
       {17, "Fehler: Datenträger voll! Datei nicht gespeichert."_cp},
       {18, "Fehler: Schreibfehler! Datei nicht gespeichert."_cp},
-      {19, ""},
+      {19, "Fehler: Datei kann nicht gelöscht werden: Zugriff verweigert!"_cp},
+      {20, "Überlauf! Kein Dateiname: weitere Namen passen nicht in die Liste."_cp},
+      {21, ""},
       {-1, ""},
   };
   for (const ErrorCase& c : cases) {
