@@ -227,6 +227,11 @@ int main(int argc, char** argv) {
     }
     const std::string expected_list = bench::Slurp(ref_list), expected_count = Trimmed(ref.out);
     const long expected_grep = grep_lines * times;
+    if (std::atol(expected_count.c_str()) <= 0 || expected_grep <= 0) {  // a search of nothing times nothing
+      fail("\"" + word + "\" is found in no verse (the reference: " + expected_count + ", lines for grep: " +
+           std::to_string(expected_grep) + ")");
+      break;
+    }
     const Command ours{{self, "--search", dir.string(), typed}, run_dir, {}};
     const bench::Check check_ours = [&](const Outcome& o) -> std::string {
       if (Trimmed(o.out) != expected_count) return "found " + Trimmed(o.out) + " verses, the reference " + expected_count;

@@ -1,7 +1,7 @@
 // kelm4 on a real pseudo-terminal with the text editor: "Editieren" on a book of the imported
 // King James text, typing, the prefix commands and held page keys, saving compared byte for byte;
 // the control keys in the key sequences of xterm, tmux and the Linux console; SIGTERM while
-// editing.
+// editing; finding, replacing with the question answered, a block copied and the file saved.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -154,6 +154,65 @@ TEST(Kelm4Editor, ControlAndFunctionKeysInXtermTmuxAndTheLinuxConsole) {
     EXPECT_EQ(Slurp(fs::path(k.workdir) / "BIBEL" / "1MOSE.TXT"), book);
     EXPECT_TRUE(TextAt(k, 40, 10, "Buch:       1MOSE.TXT"));
   }
+}
+
+TEST(Kelm4Editor, FindReplaceWithTheQuestionAndCopyABlock) {
+  Session k;
+  ASSERT_TRUE(k.Prepare()) << k.error;
+  const fs::path book = fs::path(k.workdir) / "BIBEL" / "1MOSE.TXT";
+  const std::string l1 = "$1/1$ Am Anfang schuf Gott Himmel und Erde.";
+  const std::string l2 = "$1/2$ Und die Erde war w\x81st und leer.";
+  const std::string l3 = "$1/3$ Und Gott sprach: Es werde Licht!";
+  WriteHostFile(book, l1 + "\r\n" + l2 + "\r\n" + l3 + "\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartKelm(k));
+  ASSERT_NO_FATAL_FAILURE(OpenEditor(k));
+
+  // ^QF Gott, whole words: the cursor behind the first match.
+  ASSERT_NO_FATAL_FAILURE(Type(k, "\x11" "f"));
+  EXPECT_TRUE(TextAt(k, 1, 2, "Suchen: "));
+  ASSERT_NO_FATAL_FAILURE(Type(k, "Gott\r"));
+  EXPECT_TRUE(TextAt(k, 1, 2, "Options: "));
+  ASSERT_NO_FATAL_FAILURE(Type(k, "w\r"));
+  EXPECT_TRUE(TextAt(k, 1, 2, "   Zeile 1    Spalte 27 "));
+
+  // ^QA Gott by GOTT through the whole text: J for the first match, N for the second. The
+  // question waits without a blocking read, its cursor going between the question and the match.
+  ASSERT_NO_FATAL_FAILURE(Type(k, "\x11" "aGott\rGOTT\r"));
+  k.SendWhileBusy("g\r");
+  ASSERT_TRUE(ShowsSoon(k, 1, 2, "Ersetzen (J/N)? "));
+  bool on_match = false, on_question = false;
+  for (int i = 0; i < 100 && !(on_match && on_question); ++i) {
+    k.Pump(20);
+    on_match = on_match || (k.CursorCol() == 23 && k.CursorRow() == 3);
+    on_question = on_question || (k.CursorCol() == 17 && k.CursorRow() == 2);
+  }
+  EXPECT_TRUE(on_match && on_question) << k.Dump();
+  k.SendWhileBusy("j");
+  ASSERT_TRUE(ShowsSoon(k, 1, 3, "$1/1$ Am Anfang schuf GOTT Himmel"));
+  ASSERT_TRUE(ShowsSoon(k, 1, 2, "Ersetzen (J/N)? "));
+  k.SendWhileBusy("n");
+  ASSERT_TRUE(k.WaitIdle()) << k.Dump();
+  EXPECT_TRUE(TextAt(k, 1, 2, "   Zeile 4    Spalte 1  ")) << "a global replace ends at the text end";
+  EXPECT_TRUE(TextAt(k, 1, 5, l3));
+
+  // ^KC: line 1 with its line end, copied to the end of the text.
+  ASSERT_NO_FATAL_FAILURE(Type(k, "\x11" "r" "\x0b" "c"));
+  EXPECT_TRUE(TextAt(k, 1, 2, "  Blockanfang <RETURN>"));
+  EXPECT_TRUE(CellIs(k, 3, 2, 'B', kLabelAttr));
+  ASSERT_NO_FATAL_FAILURE(Type(k, "\r"));
+  EXPECT_TRUE(TextAt(k, 1, 2, "  Blockende <RETURN>"));
+  ASSERT_NO_FATAL_FAILURE(Press(k, Key::kDown));
+  ASSERT_NO_FATAL_FAILURE(Type(k, "\r"));
+  EXPECT_TRUE(TextAt(k, 1, 2, "  Neue Position <RETURN>"));
+  ASSERT_NO_FATAL_FAILURE(Press(k, Key::kCtrlEnd));
+  ASSERT_NO_FATAL_FAILURE(Type(k, "\r"));
+  EXPECT_TRUE(TextAt(k, 1, 6, "$1/1$ Am Anfang schuf GOTT Himmel und Erde."));
+
+  ASSERT_NO_FATAL_FAILURE(Press(k, Key::kEsc));
+  EXPECT_TRUE(TextAt(k, 1, 2, "Speichern ? (J/N) "));
+  ASSERT_NO_FATAL_FAILURE(Type(k, "j"));
+  const std::string l1_new = "$1/1$ Am Anfang schuf GOTT Himmel und Erde.";
+  EXPECT_EQ(Slurp(book), l1_new + "\r\n" + l2 + "\r\n" + l3 + "\r\n" + l1_new + "\r\n");
 }
 
 TEST(Kelm4Editor, SigtermWhileEditingLeavesTheFileAndGivesTheTerminalBack) {

@@ -303,6 +303,10 @@ bool Session::Reap(bool block) {
 
 void Session::Send(std::string_view bytes) {
   if (idle_count <= idle_mark && !exited) WaitIdle();
+  SendWhileBusy(bytes);
+}
+
+void Session::SendWhileBusy(std::string_view bytes) {
   idle_mark = idle_count;
   while (!bytes.empty() && master >= 0) {
     const ssize_t w = ::write(master, bytes.data(), bytes.size());

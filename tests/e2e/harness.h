@@ -106,6 +106,9 @@ struct Session {
   // Input. Each call is one write to the terminal; it first waits until the program is idle
   // when a previous input has not been answered yet, so that two inputs never race.
   void Send(std::string_view bytes);
+  // One input sent at once, without waiting for idle first: for a program that polls the
+  // keyboard instead of waiting for it (a question that blinks on a timer).
+  void SendWhileBusy(std::string_view bytes);
   void SendKey(Key key);
   // One input that reaches the program in two parts, gap_ms apart, as over a slow connection.
   void SendSplit(std::string_view first, std::string_view rest, int gap_ms);

@@ -56,6 +56,16 @@ inline testing::AssertionResult CellIs(const Session& k, int col, int row, int c
                                      << Hex(c.attr) << ", want " << Hex(cp437) << " in " << Hex(attr);
 }
 
+// Reads the program's output until the text shows at (col, row): for a screen that waits for a
+// key without a blocking read (no idle signal comes).
+inline testing::AssertionResult ShowsSoon(Session& k, int col, int row, const std::string& want, int timeout_ms = 10000) {
+  for (int waited = 0; k.Text(col, row, Chars(want)) != want; waited += 20) {
+    if (waited >= timeout_ms) return TextAt(k, col, row, want);
+    k.Pump(20);
+  }
+  return testing::AssertionSuccess();
+}
+
 // The importer was built and the King James text (Debian package sword-text-kjv) is installed.
 inline bool KingJamesAvailable(const std::string& importer) {
   return !importer.empty() &&

@@ -97,6 +97,25 @@ TEST_F(BlockCommandTest, NoLineGrowsBeyond255Characters) {
   EXPECT_EQ(headless.bells, 3);
 }
 
+TEST_F(BlockTest, ACopyLeavesOutMiddleLinesOnceMemoryIsShort) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 40; ++i) lines.push_back(std::to_string(i) + std::string(150, '.'));
+  head_ = MakeText(lines);
+  TextLine* last = head_;
+  while (last->next != nullptr) last = last->next;
+  const BlockMark start{head_, 3, 1, 1}, end{last, 3, 20, 40};
+  SetMemoryBudget(memory.in_use + kEditorReserve + 2000);
+  TextLine* copy = CopyBlockLines(start, end);
+  SetMemoryBudget(kDefaultMemoryBudget);
+  const std::vector<std::string> got = Lines(copy);
+  ASSERT_GE(got.size(), 3u);
+  EXPECT_LT(got.size(), 40u) << "the middle lines beyond the reserve are left out";
+  EXPECT_EQ(got.front(), lines.front().substr(2));
+  EXPECT_EQ(got[1], lines[1]);
+  EXPECT_EQ(got.back(), "39") << "the end line's piece is still added";
+  FreeText(copy);
+}
+
 TEST_F(BlockTest, MarkingPromptsAreBrightAndTheStatusLineComesBack) {
   Edit({"abcdefgh"}, {Keys(kCtrlK + "y"),
                       [] {

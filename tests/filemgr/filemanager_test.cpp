@@ -313,6 +313,32 @@ TEST_F(FileManagerTest, F9WritesACleanedCopy) {
   EXPECT_EQ(Get("QUELLE.TXT").substr(0, 6), "$3/16$");
 }
 
+// An output the disk cannot take whole says so and leaves the old file; a name that cannot be
+// created says so.
+TEST_F(FileManagerTest, FailedOutputsSaySoAndKeepTheOldFile) {
+  Put("QUELLE.TXT", std::string(5000, 'q') + "\r\n");
+  Put("ALT.TXT", "alt");
+  fs::create_directories(c_ / "SUB.TXT");
+  {
+    DiskFullAfter full(1000);
+    Run({
+        Keys("Q"),
+        Key(kF9),
+        Keys("ALT\r"),
+        Footer(U("Datei existiert. Überschreiben (J/N)?"), "j"),
+        Message(U("Fehler: Datenträger voll! Datei nicht gespeichert.")),
+        Key(kF4),
+        Keys("SUB.TXT\r"),  // a directory of that name
+        Message(U("Fehler: Datei kann nicht geöffnet werden!")),
+        Key(kF10),
+    });
+  }
+  EXPECT_EQ(Get("ALT.TXT"), "alt");
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(c_)) files += e.is_regular_file();
+  EXPECT_EQ(files, 2) << "no temporary file is left";
+}
+
 TEST_F(FileManagerTest, TheKeysOfAFileAndTheirRefusalOnADirectory) {
   fs::create_directories(c_ / "BIBEL");
   fs::create_directories(c_ / "KELM");
