@@ -4,7 +4,7 @@
 set -euo pipefail
 want=(cmake g++ make pkg-config libncurses-dev ncurses-base ncurses-bin libsword-dev sword-text-kjv libzip-dev)
 if [ "${1:-run}" = test ] || [ "${1:-run}" = bench ]; then
-  want+=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev sword-text-web)
+  want+=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev sword-text-web clang libclang-rt-dev)
 fi
 if [ "${1:-run}" = bench ]; then
   want+=(diatheke python3 coreutils grep)

@@ -489,13 +489,17 @@ uint16_t ResolveDosPath(std::string_view dos_path, PathUse use, HostTarget& targ
   Walked w;
   const uint16_t err = Walk(dos_path, use, w);
   if (err != 0) return err;
+  // "NAME" names a directory: a file of that name is not found and none is made.
+  const bool directory_only = !dos_path.empty() && (dos_path.back() == '\\' || dos_path.back() == '/');
   target.path = HostJoin(dos.root[w.drive], w.parts);
   if (!w.missing.empty()) {
+    if (directory_only) return doserr::kPathNotFound;
     target.path = HostChild(target.path, w.missing);
     return 0;
   }
   struct stat st;
   if (stat(target.path.c_str(), &st) != 0) return use == PathUse::create ? 0 : doserr::kFileNotFound;
+  if (directory_only && !S_ISDIR(st.st_mode)) return doserr::kPathNotFound;
   target.exists = true;
   target.directory = S_ISDIR(st.st_mode);
   target.regular = S_ISREG(st.st_mode);

@@ -393,8 +393,11 @@ TEST(Kelm4Xterm, StopAndContinueHandTheTerminalOverAndBack) {
   ASSERT_TRUE(PumpUntil(k, [&] { return ProcessState(kelm) == 'T'; })) << k.Dump();
   k.Pump(50);
   EXPECT_TRUE(TerminalRestored(k));
+  const int idle = k.idle_count;
   ::kill(kelm, SIGCONT);
-  ASSERT_TRUE(PumpUntil(k, [&] { return k.alt_screen && k.Text(1, 25, 8) == "F1 Hilfe"; })) << k.Dump();
+  // repainted, it waits for a key again
+  ASSERT_TRUE(PumpUntil(k, [&] { return k.idle_count > idle; })) << k.Dump();
+  EXPECT_TRUE(k.alt_screen);
   EXPECT_EQ(k.mouse, e2e::MouseMode::kMove);
   EXPECT_TRUE(MainScreenShown(k, 1));  // every cell repainted
   ASSERT_NO_FATAL_FAILURE(Press(k, Key::kF10));

@@ -96,6 +96,9 @@ TEST_F(DosWorldTest, PathResolution) {
       {"C:\\NOPE\\X.TXT", PathUse::create, "error 3"},
       {"C:\\KELM\\NEU.TXT", PathUse::existing, "error 2"},
       {"C:\\BIBEL\\1MOSE.TXT\\X", PathUse::create, "error 3"},
+      {"C:\\BIBEL\\1MOSE.TXT\\", PathUse::existing, "error 3"},  // a trailing "\" names a directory
+      {"C:\\KELM\\NEU.TXT\\", PathUse::create, "error 3"},
+      {"C:\\KELM\\", PathUse::existing, "c/KELM"},
       {"C:\\KELM\\A*.TXT", PathUse::create, "error 3"},
       {"C:\\KELM\\neu datei.txt", PathUse::create, "error 3"},
       // Created names are DOS names in capitals.

@@ -14,6 +14,7 @@
 #include "../common/program_state.h"
 #include "../common/screen_script.h"
 #include "../common/test_drives.h"
+#include "search_list_reference.h"
 #include "bible/bookchoice.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
@@ -351,32 +352,6 @@ std::string RandomBook(unsigned seed, std::size_t size = 150000) {
   return book + marker() + " " + text(3);  // the last line without line end
 }
 
-// The search list of one book as the search reads it: verse by verse from its start.
-std::string ExpectedSearchList(const fs::path& book_path, const SearchRequest& request) {
-  const fs::path expected = book_path.parent_path() / "EXPECTED.DAT";
-  TextFile out, book;
-  EXPECT_EQ(TextOpen(out, "C:\\BIBEL\\EXPECTED.DAT", FileMode::create), 0);
-  WriteSearchListHeader(out, request);
-  for (const char* l : {"", "", "---- Durchsucht: PSALM.TXT", ""}) TextWriteLine(out, l);
-  EXPECT_EQ(TextOpen(book, "C:\\BIBEL\\PSALM.TXT", FileMode::read), 0);
-  VerseReader r;
-  ResetVerseReader(r, book);
-  int hits = 0;
-  const PreparedWord first = PrepareWord(request.first_word), second = PrepareWord(request.second_word);
-  while (ReadNextVerse(r)) {
-    if (!ExamineVerse(r.lines, request, first, second)) continue;
-    TextWriteLine(out, "");
-    TextWriteLine(out, "PSALM.TXT " + r.chapter + ", " + r.verse);
-    TextWriteLine(out, r.lines[0]);
-    for (int i = 1; i < kVerseLines && !r.lines[i].empty(); ++i) TextWriteLine(out, r.lines[i]);
-    ++hits;
-  }
-  TextClose(book);
-  WriteSearchListTrailer(out, hits);
-  TextClose(out);
-  return Slurp(expected);
-}
-
 TEST_F(SearchRunTest, ReadingAroundThePlacesOfAWordListsWhatReadingEveryVerseLists) {
   const SearchRequest requests[] = {
       {"Gott", "", searchop::kNone, false},
@@ -412,7 +387,7 @@ TEST_F(SearchRunTest, ReadingAroundThePlacesOfAWordListsWhatReadingEveryVerseLis
       SetMemoryBudget(budget);
       if (b.free > 0) EXPECT_LT(memory.peak - memory.in_use, b.free);
       else EXPECT_GT(memory.peak - memory.in_use, static_cast<int64_t>(b.size));  // the book, whole
-      const std::string expected = ExpectedSearchList(dir_ / "BIBEL" / "PSALM.TXT", request);
+      const std::string expected = VerseByVerseSearchList("PSALM.TXT", request, "C:\\BIBEL\\EXPECTED.DAT");
       ASSERT_EQ(SearchList(), expected);
       EXPECT_GT(concordance.hit_count, 0);
     }
