@@ -43,10 +43,20 @@ inline std::string Slurp(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline bool WriteFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
-  return static_cast<bool>(out.flush());
+// Writes a file; with `on_disk`, waits until it is on the disk: a large input written just
+// before the rounds would otherwise still be written back while they run, and slow down a
+// program that syncs its own output.
+inline bool WriteFile(const fs::path& p, const std::string& bytes, bool on_disk = false) {
+  {
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+    if (!out.flush()) return false;
+  }
+  if (!on_disk) return true;
+  const int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool synced = fd >= 0 && fsync(fd) == 0;
+  if (fd >= 0) close(fd);
+  return synced;
 }
 
 // A directory under /tmp for one run, removed with everything in it at the end.

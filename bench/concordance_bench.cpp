@@ -86,7 +86,7 @@ bool WriteScaledBible(const fs::path& from, int times, const fs::path& into) {
     const std::string book = bench::Slurp(from / name);
     std::string scaled;
     for (int i = 0; i < times; ++i) scaled += (i > 0 ? "\r\n" : "") + book;
-    if (!bench::WriteFile(into / name, scaled)) return false;
+    if (!bench::WriteFile(into / name, scaled, true)) return false;
   }
   return true;
 }

@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
     {
       std::string text;
       for (int i = 0; i < times; ++i) text += bible;
-      if (!bench::WriteFile(dir / kJoined, text)) {
+      if (!bench::WriteFile(dir / kJoined, text, true)) {
         fail("cannot write " + (dir / kJoined).string());
         break;
       }

@@ -299,11 +299,8 @@ int RunHostProgram(const Program& p, std::string_view name, std::string_view arg
     (void)name;
     return 1;
   }
-  if (r.environment_returned)
-    for (const std::string& e : r.environment) {
-      const std::size_t eq = e.find('=');
-      if (eq != std::string::npos) SetEnvironmentValue(interp.env, std::string_view(e).substr(0, eq), std::string_view(e).substr(eq + 1));
-    }
+  // The program's whole final environment: what it removed goes, what it set is taken over.
+  if (r.environment_returned) ApplyReturnedEnvironment(interp.env, start.env, r.environment);
   if (r.output_failed && interp.out != nullptr) interp.out->failed = true;
   return r.exit_code & 0xFF;
 }

@@ -5,8 +5,10 @@
 #include "editor/editor.h"
 #include "editor/editscreen.h"
 #include "platform/console.h"
+#include "platform/dos.h"
 #include "platform/dosfile.h"
 #include "platform/memory.h"
+#include "shell/dialog.h"
 #include "shell/screen.h"
 #include "ui/keyboard.h"
 
@@ -295,6 +297,12 @@ void WriteBlock(EditState& st) {
       WritePrompt(kWritePrompt);
       const std::string name = ReadFileName(st);
       if (name.empty()) break;
+      if (!editor.file.empty() && DosSameFile(name, editor.file)) {
+        // Written there, the block would be all that is left of the file if the text is not saved.
+        ErrorTone();
+        AwaitEscape(ErrorMessageText(err::kSameFile) + std::string(kNotWritten));
+        continue;
+      }
       const uint16_t err = WriteBlockFile(name, m.start, m.end);
       if (err == 0) break;
       ErrorTone();

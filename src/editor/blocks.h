@@ -52,7 +52,7 @@ bool InsertLines(EditState& st, TextLine* list);
 void CopyBlock(EditState& st);         // ^KC
 void MoveBlock(EditState& st);         // ^KV; refused into the block's own lines
 void DeleteBlock(EditState& st);       // ^KY
-void WriteBlock(EditState& st);        // ^KW
+void WriteBlock(EditState& st);        // ^KW; refused onto the file being edited (editor.file)
 void ReadFileIntoText(EditState& st);  // ^KR
 
 // A file name typed on row 1 after its prompt: characters echoed, Backspace erases, Esc clears

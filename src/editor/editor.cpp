@@ -312,7 +312,9 @@ void EditFile(std::string_view name, int mode) {
   TextLine* head = loaded.head;
   int col = 1, row = 1;
   int32_t line_no = 1;
+  editor.file = path;
   EditText(head, col, row, line_no, kEditFileWidth, kEditFileHeight, true);
+  editor.file.clear();
   AskToSave(path, loaded, head);
   FreeText(head);
   LoadBookSizeInfo();

@@ -22,6 +22,7 @@ void InitEditor() {
   editor.last_search_kind = SearchKind::find;
   editor.show_search_progress = true;
   editor.redraw_after_insert = true;
+  editor.file.clear();
 }
 
 EditState NewEditState(TextLine* head, int col, int row, int32_t line_no, int width, int height, bool status_line) {

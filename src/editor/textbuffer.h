@@ -70,6 +70,8 @@ struct Editor {
   SearchKind last_search_kind;    // whether ^L repeats a find or a replace
   bool show_search_progress;      // repaint after each hit while replacing
   bool redraw_after_insert;       // inserting lines repaints by itself
+  std::string file;               // the path of the file EditFile is editing, empty while the
+                                  // text has none; ^KW never writes a block over it
 };
 extern Editor editor;
 

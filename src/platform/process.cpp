@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -214,7 +215,7 @@ bool WatchChild(pid_t pid, WatchedPipes& pipes, const ProcessStart& start, int& 
   return stopped;
 }
 
-// A line of an environment file: export NAME='value' with the quoting of a POSIX shell.
+// One statement of an environment file, export NAME='value' with the quoting of a POSIX shell.
 bool ParseExportLine(std::string_view line, std::string& out) {
   while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
   if (!line.starts_with("export ")) return false;
@@ -241,6 +242,28 @@ bool ParseExportLine(std::string_view line, std::string& out) {
     }
   }
   return true;
+}
+
+// Takes one statement off the front of the text: up to a line end outside quotes (the quoting as
+// ParseExportLine reads it), so that a value holding line ends stays one statement.
+std::string_view TakeStatement(std::string_view& rest) {
+  char quote = 0;
+  std::size_t i = 0;
+  for (; i < rest.size(); ++i) {
+    const char c = rest[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == '\\') {
+      ++i;
+    } else if (c == '\n') {
+      break;
+    }
+  }
+  const std::string_view statement = rest.substr(0, std::min(i, rest.size()));
+  rest.remove_prefix(std::min(i + 1, rest.size()));
+  return statement;
 }
 
 bool ShellName(std::string_view name) {
@@ -494,13 +517,30 @@ bool ReadEnvironmentFile(const std::string& host_path, std::vector<std::string>&
   std::fclose(f);
   std::string_view rest = text;
   while (!rest.empty()) {
-    const std::size_t nl = rest.find('\n');
-    const std::string_view line = rest.substr(0, nl);
-    rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
     std::string e;
-    if (ParseExportLine(line, e)) env.push_back(std::move(e));
+    if (ParseExportLine(TakeStatement(rest), e)) env.push_back(std::move(e));
   }
-  return true;
+  return !env.empty();
+}
+
+void ApplyReturnedEnvironment(std::vector<std::string>& env, const std::vector<std::string>& given,
+                              const std::vector<std::string>& returned) {
+  auto name_of = [](const std::string& e) { return std::string_view(e).substr(0, e.find('=')); };
+  auto carried = [](std::string_view name) { return ShellName(name) && name != kEnvFileName; };
+  std::string value;
+  for (const std::string& e : given) {
+    const std::string_view name = name_of(e);
+    if (!carried(name) || e.size() == name.size()) continue;
+    if (!EnvironmentValue(returned, name, value))
+      SetEnvironmentValue(env, name, "");  // the program removed it
+    else if (value != std::string_view(e).substr(name.size() + 1))
+      SetEnvironmentValue(env, name, value);
+  }
+  for (const std::string& e : returned) {
+    const std::string_view name = name_of(e);
+    if (carried(name) && e.size() > name.size() && !EnvironmentValue(given, name, value))
+      SetEnvironmentValue(env, name, std::string_view(e).substr(name.size() + 1));
+  }
 }
 
 bool HandOverTerminal() {

@@ -130,8 +130,18 @@ std::string HostShellWord(std::string_view dos_path);
 // named by KELM_ENVFILE as lines export NAME='value' (a POSIX shell can source it; names that are
 // no shell names are left out). False when KELM_ENVFILE is not set or the file cannot be written.
 bool HandBackEnvironment(const std::vector<std::string>& env);
-// Reads such a file: the NAME=value strings of its export lines. False when it cannot be read.
+// Reads such a file: the NAME=value strings of its export statements (a quoted value may hold
+// line ends); other lines are skipped. False when it cannot be read or holds no export statement
+// at all (it is no environment then).
 bool ReadEnvironmentFile(const std::string& host_path, std::vector<std::string>& env);
+// Applies the final environment a program handed back to env, the caller's own, where `given` is
+// what the program was started with: the file holds the program's whole environment, so a
+// variable of `given` missing from it was removed and goes, one it changed or added is set, and
+// one it left as it got it keeps the caller's value (a value the caller translated for the
+// program, such as PATH, stays in the caller's form). Variables the file cannot carry (names
+// that are no shell names) and KELM_ENVFILE stay as the caller holds them.
+void ApplyReturnedEnvironment(std::vector<std::string>& env, const std::vector<std::string>& given,
+                              const std::vector<std::string>& returned);
 
 // The terminal handed to a started program and taken back. HandOverTerminal is false when there
 // is no terminal to hand over (the headless backend). Taking it back repaints the whole screen.

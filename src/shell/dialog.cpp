@@ -131,14 +131,16 @@ void ShowError(int number) {
   WholeScreen();
   OpenMessageBox();
   SetTextAttr(FooterColour());
-  for (const ErrorMessage& m : kErrorMessages) {
-    if (m.number != number) continue;
-    if (m.prefix) ConsoleWrite(kErrorPrefix);
-    ConsoleWrite(m.text);
-  }
+  ConsoleWrite(ErrorMessageText(number));
   ErrorTone();
   shell.answer_key = static_cast<char>(GetKeyCode());
   CloseAllShadowWindows();
+}
+
+std::string ErrorMessageText(int number) {
+  for (const ErrorMessage& m : kErrorMessages)
+    if (m.number == number) return std::string(m.prefix ? kErrorPrefix : std::string_view()).append(m.text);
+  return {};
 }
 
 void ShowWriteError(uint16_t dos_error) {

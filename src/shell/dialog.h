@@ -4,6 +4,7 @@
 // in dynamic memory until a tool writes them to its file.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/dosfile.h"
@@ -78,6 +79,8 @@ void DrawMessageBox();
 // answer key) and closes every shadowed dialog window. A number without a message shows the
 // empty box.
 void ShowError(int number);
+// Message `number` as the box shows it, "Fehler: " included; empty for a number without a message.
+std::string ErrorMessageText(int number);
 // Reports an output that did not reach the disk whole (the old file, if any, is unchanged):
 // message 17 for a full disk (DOS error 39), else message 18.
 void ShowWriteError(uint16_t dos_error);

@@ -265,6 +265,19 @@ TEST_F(CommandTest, HostProgramsGetTheirArgumentsAndGiveTheirStatus) {
   EXPECT_EQ(Run("gruss dich"), 0);
   EXPECT_EQ(out_, L("Gruss dich"));
   EXPECT_EQ(Run("status 4"), 4) << "the host PATH is still searched";
+  // A program hands back its whole environment: what it removed is gone, what it set is there,
+  // and PATH, which it got in the host's form and left alone, keeps its DOS form.
+  WriteHostFile(bin_ / "remover", "#!/bin/sh\nunset LW\nexport NEU='a'\"'\"'b\nzwei'\nexport -p > \"$KELM_ENVFILE\"\n");
+  fs::permissions(bin_ / "remover", fs::perms::owner_all);
+  ASSERT_TRUE(GetVariable("LW", v));
+  EXPECT_EQ(Run("remover"), 0);
+  EXPECT_FALSE(GetVariable("LW", v)) << v;
+  ASSERT_TRUE(GetVariable("BPF", v));
+  EXPECT_EQ(v, "C:\\BIBEL");
+  ASSERT_TRUE(GetVariable("NEU", v));
+  EXPECT_EQ(v, "a'b\nzwei");
+  ASSERT_TRUE(GetVariable("PATH", v));
+  EXPECT_EQ(v, "C:\\TOOLS");
 }
 
 TEST_F(CommandTest, BatchFilesWithArgumentsLabelsAndConditions) {

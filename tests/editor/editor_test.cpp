@@ -232,6 +232,27 @@ TEST_F(EditFileTest, TypingAndSavingChangesTheFileAndTheStatusPanel) {
   }
 }
 
+TEST_F(EditFileTest, ABlockIsNeverWrittenOverTheFileBeingEdited) {
+  Put("BIBEL/1MOSE.TXT", kBook);
+  config.book_file = "1MOSE.TXT";
+  fs::create_directory(root_ / "TEXTE");
+  fs::create_hard_link(root_ / "BIBEL" / "1MOSE.TXT", root_ / "TEXTE" / "LINK.TXT");
+  const std::string same = "Fehler: Ziel und Quelle sind dieselbe Datei! Block nicht geschrieben. <ESC>";
+  const std::string prompt = "Datei zum Schreiben:";
+  std::vector<Step> steps = {Keys(kCtrlK + "w\r" + kDown + "\r")};  // line 1 as the block
+  for (const char* name : {"bibel\\1mose.txt", "C:\\TEXTE\\..\\BIBEL\\1MOSE.TXT", "BIBEL\\1MOSE.TXTX",
+                           "texte\\link.txt"}) {
+    steps.push_back(Expect(2, prompt, std::string(name) + "\r"));
+    steps.push_back(Expect(2, same, kEsc));  // refused, and the name is asked for again
+  }
+  steps.push_back(Expect(2, prompt, "TEXTE\\VERS.TXT\r"));
+  steps.push_back(Keys(kEsc));
+  steps.push_back(Expect(2, "Speichern ? (J/N)", "n"));
+  Run("1MOSE.TXT", editmode::kBook, std::move(steps));
+  EXPECT_EQ(Get("BIBEL/1MOSE.TXT"), kBook) << "left without saving, the file is whole";
+  EXPECT_EQ(Get("TEXTE/VERS.TXT"), "$1/1$ Am Anfang schuf Gott Himmel und Erde.\r\n");
+}
+
 TEST_F(EditFileTest, AMissingFileShowsTheErrorAndNoEditor) {
   Run("FEHLT.TXT", editmode::kBook, {[] {
         EXPECT_EQ(ScreenRow(21, 4, 32), "Fehler: Datei nicht gefunden!");

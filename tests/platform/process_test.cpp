@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -216,16 +217,36 @@ TEST_F(ProcessTest, EnvironmentHandedBack) {
   // The writing side, read back, and as a POSIX shell sources it.
   const fs::path file = base_ / "env.sh";
   setenv("KELM_ENVFILE", file.c_str(), 1);
-  const std::vector<std::string> env = {"KEINST=NO", "PFAD=C:\\KELM", "Q=a'b\"c $HOME", "NICHT-SHELL=x", "LEER="};
+  const std::vector<std::string> env = {"KEINST=NO", "PFAD=C:\\KELM", "Q=a'b\"c $HOME", "NICHT-SHELL=x", "LEER=",
+                                        "ZEILEN=eins\nexport X='zwei'"};
   EXPECT_TRUE(HandBackEnvironment(env));
   unsetenv("KELM_ENVFILE");
   std::vector<std::string> back;
   ASSERT_TRUE(ReadEnvironmentFile(file.string(), back));
-  EXPECT_EQ(back, (std::vector<std::string>{"KEINST=NO", "PFAD=C:\\KELM", "Q=a'b\"c $HOME", "LEER="}));
+  EXPECT_EQ(back, (std::vector<std::string>{"KEINST=NO", "PFAD=C:\\KELM", "Q=a'b\"c $HOME", "LEER=",
+                                            "ZEILEN=eins\nexport X='zwei'"}))
+      << "a value with a line end is one variable";
   const std::string cmd = "sh -c '. \"" + file.string() + "\" && printf %s \"$Q\"' > \"" + (base_ / "q").string() + "\"";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_EQ(Slurp(base_ / "q"), "a'b\"c $HOME");
   EXPECT_FALSE(HandBackEnvironment(env)) << "no KELM_ENVFILE, nothing to write";
+  WriteFile(file, "declare -x A=\"b\"\n");
+  EXPECT_FALSE(ReadEnvironmentFile(file.string(), back)) << "a file without export lines is no environment";
+}
+
+TEST_F(ProcessTest, AReturnedEnvironmentIsTheNewEnvironment) {
+  // The caller's own environment, what the program got (PATH translated, KELM_ENVFILE its own
+  // file), and what it handed back: LW changed, BPF removed, NEU added.
+  std::vector<std::string> own = {"PATH=C:\\TOOLS", "LW=A", "BPF=C:\\BIBEL", "NICHT-SHELL=x",
+                                  "KELM_ENVFILE=/tmp/aussen", "HD=C"};
+  const std::vector<std::string> given = {"PATH=/c/tools:/usr/bin", "LW=A", "BPF=C:\\BIBEL", "NICHT-SHELL=x",
+                                          "KELM_ENVFILE=/tmp/aussen", "HD=C"};
+  const std::vector<std::string> returned = {"HD=C", "PATH=/c/tools:/usr/bin", "LW=B", "NEU=1",
+                                             "KELM_ENVFILE=/tmp/kelm-env-1"};
+  ApplyReturnedEnvironment(own, given, returned);
+  std::sort(own.begin(), own.end());
+  EXPECT_EQ(own, (std::vector<std::string>{"HD=C", "KELM_ENVFILE=/tmp/aussen", "LW=B", "NEU=1", "NICHT-SHELL=x",
+                                           "PATH=C:\\TOOLS"}));
 }
 
 TEST_F(ProcessTest, ProgramFilesAndPathValues) {
