@@ -15,7 +15,8 @@ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=cl
 cmake --build build-fuzz -j"$jobs" --target fuzz_harnesses
 harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then
-  harnesses=(keydecode textfile dospath concordance wordindex datafiles)
+  harnesses=()  # every harness that has a seed corpus
+  for d in fuzz/corpus/*/; do harnesses+=("$(basename "$d")"); done
 fi
 logs=build-fuzz/fuzz/logs
 mkdir -p "$logs"
