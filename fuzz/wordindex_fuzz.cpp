@@ -1,6 +1,7 @@
 // The word index: the scanner, which measures letter runs 16 bytes at a time, and the balanced
 // tree with its hash table against a reader that takes one character at a time and a std::map:
-// the same words in the same order, each with its count, in the form first met. The first
+// the same words in the same order, each with its count, in the form first met; and the counting
+// of a whole file (CountWords) against the same. The first
 // input byte says whether case matters; the rest is the source file.
 #include <cstdint>
 #include <map>
@@ -85,13 +86,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::map<std::string, uint32_t, decltype(less)> model(less);
   for (const std::string& w : words) model.try_emplace(w, 0).first->second += 1;
   FUZZ_CHECK(word_index.distinct_words == model.size());
-  auto next = model.begin();
-  bool same = true;
-  WalkWords([&](const WordNode& n) {
-    same = same && next != model.end() && NodeWord(n) == next->first && n.count == next->second;
-    if (next != model.end()) ++next;
-  });
-  FUZZ_CHECK(same && next == model.end());
+  const auto same_as_model = [&] {
+    auto next = model.begin();
+    bool same = true;
+    WalkWords([&](const WordNode& n) {
+      same = same && next != model.end() && NodeWord(n) == next->first && n.count == next->second;
+      if (next != model.end()) ++next;
+    });
+    return same && next == model.end();
+  };
+  FUZZ_CHECK(same_as_model());
+
+  // The whole file at once (words taken straight from the file's buffer, sorted in at the end):
+  // the same tree, and the same words read.
+  ReleaseWordTree();
+  word_index.ignore_case = ignore_case;
+  FUZZ_CHECK(TextOpen(source, "QUELLE.TXT", FileMode::read) == 0);
+  FUZZ_CHECK(CountWords(source));
+  TextClose(source);
+  FUZZ_CHECK(word_index.words_read == words.size() && word_index.distinct_words == model.size());
+  FUZZ_CHECK(same_as_model());
   ReleaseWordTree();
   return 0;
 }

@@ -19,6 +19,7 @@ if [ ${#harnesses[@]} -eq 0 ]; then
 fi
 logs=build-fuzz/fuzz/logs
 mkdir -p "$logs"
+touch "$logs/.started"  # findings newer than this are this run's
 run() {
   bash fuzz/run_harness.sh "build-fuzz/fuzz/fuzz_$1" "build-fuzz/fuzz/found/$1" "fuzz/corpus/$1" \
     -max_total_time="$seconds" >"$logs/$1.log" 2>&1 && echo "$1: ok" || echo "$1: FAILED (see $logs/$1.log)"
@@ -28,6 +29,7 @@ export seconds logs
 printf '%s\n' "${harnesses[@]}" | xargs -P "$jobs" -I{} bash -c 'run {}'
 for h in "${harnesses[@]}"; do
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$logs/$h.log" | grep -o '[0-9]*$' || echo "?")
-  crashes=$(find "build-fuzz/fuzz/found/$h" -maxdepth 1 -name 'crash-*' -o -maxdepth 1 -name 'leak-*' -o -maxdepth 1 -name 'timeout-*' | wc -l)
-  echo "$h: ${runs:-?} executions, $crashes crash/leak/timeout inputs"
+  findings=$(find "build-fuzz/fuzz/found/$h" -maxdepth 1 \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
+    -o -name 'oom-*' \) -newer "$logs/.started" | wc -l)
+  echo "$h: ${runs:-?} executions, $findings new crash/leak/timeout inputs"
 done

@@ -103,7 +103,7 @@ uint16_t Apply(char op, uint16_t a, uint16_t b) {
   switch (op) {
     case '+': return static_cast<uint16_t>(a + b);
     case '-': return static_cast<uint16_t>(a - b);
-    case '*': return static_cast<uint16_t>(a * b);
+    case '*': return static_cast<uint16_t>(static_cast<unsigned>(a) * b);  // not in int: it overflows
     case '/': return b == 0 ? 0 : static_cast<uint16_t>(a / b);
     case script::kAnd: return a & b;
     case script::kOr: return a | b;

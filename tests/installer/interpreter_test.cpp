@@ -78,6 +78,7 @@ TEST_F(InterpreterTest, Expressions) {
       {"2+3 \xE1 4", 0, 0, 5, true},       // OR after the sum
       {"65535+2", 0, 0, 1, true},          // 16 bits
       {"300*300", 0, 0, 24464, true},
+      {"65535*65535", 0, 0, 1, true},
       {"+1", 5, 5, 6, true},               // applied to the base
       {"-2", 5, 5, 3, true},
       {"*3", 5, 5, 15, true},
