@@ -293,9 +293,13 @@ struct Args {
 // Whether time grows at most linearly with the size: at each size the time per unit of size is
 // at most `slack` times that at the smallest size.
 inline bool Linear(const std::vector<int>& sizes, const std::vector<double>& seconds, double slack = 1.2) {
-  for (std::size_t i = 1; i < sizes.size() && i < seconds.size(); ++i)
-    if (seconds[i] / sizes[i] > slack * seconds[0] / sizes[0]) return false;
-  return !seconds.empty();
+  const std::size_t n = std::min(sizes.size(), seconds.size());
+  std::size_t base = 0;  // the smallest size
+  for (std::size_t i = 1; i < n; ++i)
+    if (sizes[i] < sizes[base]) base = i;
+  for (std::size_t i = 0; i < n; ++i)
+    if (seconds[i] / sizes[i] > slack * seconds[base] / sizes[base]) return false;
+  return n > 0;
 }
 
 // kelm4 on a pseudo-terminal of 80 x 25 that announces each blocking key read (KELM_E2E_IDLE):

@@ -178,7 +178,23 @@ int main(int argc, char** argv) {
               bible.size(), runs.size(), rounds);
   std::printf("%5s %10s %26s %26s %18s %26s %18s\n", "size", "bytes", "word index", "pipeline LC_ALL=C", "ratio",
               ("pipeline " + utf8).c_str(), "ratio");
+  // The index of the Bible once, which every other size must give with its counts multiplied.
   std::string index1;
+  {
+    const fs::path dir = work.path / "reference";
+    fs::create_directories(dir);
+    const Outcome o = bench::WriteFile(dir / kJoined, bible) ? bench::Run({{self, "--index", dir.string()}, dir, {}})
+                                                             : Outcome{};
+    const std::string why = bench::Verdict(o, [&](const Outcome&) -> std::string {
+      index1 = bench::Slurp(dir / "INDEX.TXT");
+      return Ascending(index1) ? "" : "INDEX.TXT is not in ascending order";
+    });
+    if (!why.empty()) {
+      std::printf("FAILED: the word index of the Bible once: %s\n", why.c_str());
+      return 1;
+    }
+    fs::remove_all(dir);
+  }
   std::vector<int> done;
   std::vector<double> medians;
   bool c_met = true, utf8_met = true;
@@ -196,16 +212,11 @@ int main(int argc, char** argv) {
     }
     const std::string file = (dir / kJoined).string();
     const Command ours{{self, "--index", dir.string()}, dir, {}};
-    std::string expected_index;  // at 1 time: the first index written, then the same scaled
+    const std::string expected_index = ScaledIndex(index1, times);
     const bench::Check check_ours = [&](const Outcome& o) -> std::string {
       gauge_peak = std::max(gauge_peak, std::atoll(o.out.c_str()));
-      const std::string index = bench::Slurp(dir / "INDEX.TXT");
-      if (times == 1 && index1.empty()) {
-        if (!Ascending(index)) return "INDEX.TXT is not in ascending order";
-        index1 = index;
-      }
-      if (expected_index.empty()) expected_index = ScaledIndex(index1, times);
-      return index == expected_index ? "" : "INDEX.TXT differs from the one at 1 time, its counts multiplied";
+      return bench::Slurp(dir / "INDEX.TXT") == expected_index ? ""
+                                                              : "INDEX.TXT differs from the one at 1 time, its counts multiplied";
     };
     const std::string pipeline = "tr -cs 'A-Za-z' '\\n' < '" + file + "' | sort | uniq -c";
     const bench::Check check_pipeline = [&](const Outcome& o) { return CheckPipeline(o.out, runs, times); };

@@ -62,6 +62,11 @@ TerminalState term;
 volatile sig_atomic_t resized = 0;      // SIGWINCH arrived (or the program was continued)
 volatile sig_atomic_t continued = 0;    // the program was stopped and continued: all is repainted
 volatile sig_atomic_t handed_over = 0;  // a child program has the terminal (suspend .. resume)
+// A pipe the signal handlers write a byte to after setting `resized`, and the key read polls
+// beside the terminal: a signal that comes after the read has looked at `resized` but before it
+// blocks still wakes it (without it the repaint and the next idle signal waited for a key).
+// Made at the first start and kept for the life of the program.
+int wake_read = -1, wake_write = -1;
 bool active = false;                    // the backend runs
 
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -142,7 +147,25 @@ void OnFatalSignal(int sig) {
   raise(sig);
 }
 
-void OnResize(int) { resized = 1; }
+// Wakes a key read that blocks (or is about to): signal-safe.
+void WakeReader() {
+  if (wake_write < 0) return;
+  const int saved_errno = errno;
+  const char byte = 1;
+  (void)!::write(wake_write, &byte, 1);  // a full pipe wakes the reader all the same
+  errno = saved_errno;
+}
+
+void DrainWakeUps() {
+  char buf[64];
+  while (::read(wake_read, buf, sizeof buf) > 0) {
+  }
+}
+
+void OnResize(int) {
+  resized = 1;
+  WakeReader();
+}
 
 void Handle(int sig, void (*handler)(int), int flags) {
   struct sigaction sa = {};
@@ -159,6 +182,7 @@ void TakeTerminalAgain() {
   WriteAll(term.retake, term.retake_len);
   continued = 1;
   resized = 1;
+  WakeReader();
 }
 
 // SIGTSTP: the terminal as it was before the start (cooked, normal screen, no mouse reports),
@@ -442,6 +466,13 @@ bool TerminalStart() {
   term.shown_cursor = -1;
   term.shown_shape = -1;
   PrepareRestore();
+  if (wake_read < 0) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+      wake_read = fds[0];
+      wake_write = fds[1];
+    }
+  }
   active = true;
   InstallSignals();
   SwitchModesOn();
@@ -474,9 +505,12 @@ bool TerminalPollInput(int timeout_ms) {
   int wait = timeout_ms;
   for (;;) {
     if (resized) TerminalPresent();
-    struct pollfd pfd = {STDIN_FILENO, POLLIN, 0};
-    // The idle signal promises that the read will block: not while typed bytes wait unread.
-    if (wait < 0 && term.decoder.pending.empty() && term.idle_signal && poll(&pfd, 1, 0) == 0) {
+    struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_read, POLLIN, 0}};
+    const nfds_t nfds = wake_read >= 0 ? 2 : 1;
+    struct pollfd& pfd = fds[0];
+    // The idle signal promises that the read will block: not while typed bytes wait unread, nor
+    // while a wake-up is pending (its repaint comes first, then one idle signal for it).
+    if (wait < 0 && term.decoder.pending.empty() && term.idle_signal && poll(fds, nfds, 0) == 0) {
       fflush(stdout);
       WriteAll(kIdleSignal, std::strlen(kIdleSignal));
     }
@@ -488,10 +522,14 @@ bool TerminalPollInput(int timeout_ms) {
       const int left = waited >= kEscapeDelayMs ? 0 : kEscapeDelayMs - static_cast<int>(waited);
       if (wait < 0 || wait > left) t = left;
     }
-    const int r = poll(&pfd, 1, t);
+    const int r = poll(fds, nfds, t);
     if (r < 0) {
       if (errno == EINTR) continue;
       return false;
+    }
+    if (wake_read >= 0 && (fds[1].revents & POLLIN) != 0) {
+      DrainWakeUps();
+      if ((pfd.revents & POLLIN) == 0) continue;  // a resize or a continue: presented at the top
     }
     DecodedInput out;
     if (r == 0) {
