@@ -26,8 +26,12 @@
 inline const std::filesystem::path& FuzzDrive() {
   static const std::filesystem::path root = [] {
     ResetHeadless();
-    // In memory where the host has it: every output is synced to its disk when closed.
-    std::string tmpl = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/kelm-fuzz-XXXXXX" : "/tmp/kelm-fuzz-XXXXXX";
+    // In the scratch directory of run_harness.sh, else in memory where the host has it: every
+    // output is synced to its disk when closed.
+    const char* scratch = std::getenv("KELM_FUZZ_TMP");
+    std::string tmpl = scratch != nullptr && *scratch != 0 ? std::string(scratch) + "/kelm-fuzz-XXXXXX"
+                       : std::filesystem::is_directory("/dev/shm") ? "/dev/shm/kelm-fuzz-XXXXXX"
+                                                                   : "/tmp/kelm-fuzz-XXXXXX";
     const std::filesystem::path dir = mkdtemp(tmpl.data());
     static std::filesystem::path removed_at_exit = dir;
     std::atexit([] {
