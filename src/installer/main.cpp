@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
   const std::string self = argc > 0 ? argv[0] : "installer";
   StartInterpreter(InstallScript(), cp437::FromUtf8(self.substr(self.rfind('/') + 1)), command_line);
   InitMasterEnvironment(ProgramEnvironment());
-  if (!StartBackend(kTerminalBackend)) return 1;
+  // The installer takes no mouse input: the terminal keeps its own selection with the mouse.
+  if (!StartBackend(kTerminalBackend, BackendOptions{.mouse = false})) return 1;
   InitInput(false);
   const int code = RunScript();
   PresentNow();

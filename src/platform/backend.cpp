@@ -14,9 +14,9 @@ uint64_t last_present_ms = 0;  // clock of the last presentation
 bool started = false;          // a backend has been started and not yet stopped
 }  // namespace
 
-bool StartBackend(const Backend& b) {
+bool StartBackend(const Backend& b, const BackendOptions& options) {
   if (started) StopBackend();
-  if (!b.start()) return false;
+  if (!b.start(options)) return false;
   backend = &b;
   started = true;
   last_present_ms = backend->clock_ms(false);

@@ -5,9 +5,15 @@
 #include <cstdint>
 #include <string_view>
 
+// How a backend is started.
+struct BackendOptions {
+  bool mouse = true;  // mouse reports are asked for; off for a program that takes no mouse input,
+                      // so that the terminal's own selection with the mouse keeps working
+};
+
 struct Backend {
-  const char* name;                      // "terminal" or "headless"
-  bool (*start)();                       // takes over the output; false when it cannot
+  const char* name;                                // "terminal" or "headless"
+  bool (*start)(const BackendOptions& options);    // takes over the output; false when it cannot
   void (*stop)();                        // gives the output back exactly as it was
   void (*present)();                     // shows the video memory (only changed cells are sent)
   bool (*poll_input)(int timeout_ms);    // moves arriving input into the input queues; -1 waits
@@ -28,7 +34,7 @@ extern const Backend kHeadlessBackend;
 extern const Backend kTerminalBackend;
 
 // Selects and starts a backend; the headless one always starts.
-bool StartBackend(const Backend& b);
+bool StartBackend(const Backend& b, const BackendOptions& options = {});
 void StopBackend();
 
 // Presents the screen when the last presentation is older than about 30 ms, so that progress of

@@ -60,7 +60,8 @@ struct TerminalState {
 };
 TerminalState term;
 volatile sig_atomic_t resized = 0;      // SIGWINCH arrived (or the program was continued)
-volatile sig_atomic_t continued = 0;    // the program was stopped and continued: all is repainted
+volatile sig_atomic_t continued = 0;    // the program was stopped and continued, or a child program
+                                        // had the terminal: all is repainted, the cursor sent again
 volatile sig_atomic_t handed_over = 0;  // a child program has the terminal (suspend .. resume)
 // A pipe the signal handlers write a byte to after setting `resized`, and the key read polls
 // beside the terminal: a signal that comes after the read has looked at `resized` but before it
@@ -312,10 +313,12 @@ void HandleResize() {
 void TerminalPresent() {
   // While a child has the terminal nothing is drawn: curses would take the screen back.
   if (!active || handed_over) return;
-  if (continued) {  // stopped meanwhile: what the terminal shows is unknown
+  if (continued) {  // stopped meanwhile, or a child ran: what the terminal shows is unknown
     continued = 0;
     term.full_repaint = true;
-    curs_set(1);  // the stop showed the cursor behind the back of ncurses
+    // The stop showed the cursor behind the back of ncurses, and a child may have left it in
+    // either state: ncurses is told it shows, so that hiding it is really sent.
+    curs_set(1);
     term.shown_cursor = 1;
     term.shown_shape = -1;
   }
@@ -420,7 +423,7 @@ const NeededCapability* MissingCapability(const char* term_name) {
   return missing;
 }
 
-bool TerminalStart() {
+bool TerminalStart(const BackendOptions& options) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "kelm4: Ein- und Ausgabe m\xc3\xbcssen ein Terminal sein.\n");
     return false;
@@ -455,7 +458,7 @@ bool TerminalStart() {
   const bool mouse_off = env_mouse != nullptr && (std::strcmp(env_mouse, "0") == 0 ||
                                                   std::strcmp(env_mouse, "off") == 0 ||
                                                   std::strcmp(env_mouse, "aus") == 0);
-  term.mouse = !mouse_off && (Cap("kmous") != nullptr || TermNameHasMouse(name)) &&
+  term.mouse = options.mouse && !mouse_off && (Cap("kmous") != nullptr || TermNameHasMouse(name)) &&
                std::strcmp(name, "linux") != 0;
   term.meta_escape = TermNameHasMouse(name);
   const char* idle = std::getenv("KELM_E2E_IDLE");
@@ -608,9 +611,7 @@ void TerminalResume() {
   handed_over = 0;
   SwitchModesOn();
   clearok(curscr, TRUE);
-  term.full_repaint = true;
-  term.shown_cursor = -1;
-  term.shown_shape = -1;
+  continued = 1;  // as after a stop: every cell, the cursor and its shape are sent again
   TerminalPresent();
 }
 

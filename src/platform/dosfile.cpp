@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +11,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include "platform/dospath.h"
 #include "platform/simd.h"
+
+TextFileLayer text_files = {true};
 
 namespace {
 
@@ -94,14 +99,18 @@ bool Flush(TextFile& f) {
 
 // ---------------------------------------------------------------------------------------------
 // Unfinished outputs: every output open for writing has an entry, so that a fatal signal can
-// still remove a temporary file or cut an append back. The signal handler reads only the entries
-// that are complete (in_use set last) and calls only unlink, ftruncate and pwrite.
+// still remove a named temporary file or cut an append back (an unnamed file goes by itself).
+// The signal handler reads only the entries that are complete (in_use set last) and calls only
+// unlink, ftruncate and pwrite.
 
 struct UnfinishedOutput {
   volatile sig_atomic_t in_use;  // the entry describes an open output
   int fd;                        // its host file descriptor
-  char* temporary;               // created file: the temporary file written (malloc), else null
-  char* target;                  // created file: the host file it replaces when complete
+  char* temporary;               // created file under a temporary name: that name (malloc); null
+                                 // for an unnamed file and an append
+  char* target;                  // created file: the host file it replaces when complete (malloc);
+                                 // null for an append
+  bool target_existed;           // created file: the target was there when the output was opened
   off_t old_size;                // append: the size to cut the file back to
   bool old_ctrl_z;               // append: a Ctrl-Z ended the file and was written over
 };
@@ -155,8 +164,72 @@ std::string HostDirectoryOf(const std::string& path) {
   return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-// Opens the temporary file beside the host file `target` (an existing one reached through links
-// is the file they lead to) and enters it as an unfinished output.
+// The path through which the host links an unnamed file that fd holds into a directory.
+std::string UnnamedFilePath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// An unnamed file of the host in `directory`, which can be given a name later; -1 where the file
+// system keeps none (or the host cannot name one afterwards).
+int OpenUnnamed(const std::string& directory) {
+  if (!text_files.unnamed_outputs) return -1;
+  const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;  // not on this file system (or this kernel); the named way says why not
+  char link[PATH_MAX];
+  if (readlink(UnnamedFilePath(fd).c_str(), link, sizeof link) <= 0) {  // no /proc to name it by
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A name beside `target` that is most likely free: ".kelm4-" and six random letters or digits,
+// as mkostemp names its files (the caller tries another when it is taken).
+std::string TemporaryName(const std::string& target) {
+  std::string name = HostDirectoryOf(target) + "/.kelm4-XXXXXX";
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static uint32_t counter = 0;  // where the host has no random bytes yet: the process and a count
+  uint32_t random[6] = {};
+  if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random))
+    for (uint32_t& r : random) r = static_cast<uint32_t>(getpid()) * 7919u + counter++;
+  for (std::size_t i = 0; i < std::size(random); ++i)
+    name[name.size() - std::size(random) + i] = kLetters[random[i] % (sizeof kLetters - 1)];
+  return name;
+}
+
+// Gives the complete unnamed file of an output its target's name: linked straight in where no
+// file has the name, else linked beside it under a temporary name and renamed over it. No
+// catchable signal comes between the link and the rename. 0 or the DOS error.
+uint16_t NameUnnamed(const UnfinishedOutput& o) {
+  const std::string unnamed = UnnamedFilePath(o.fd);
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
+  uint16_t err = 0;
+  if (o.target_existed || linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, o.target, AT_SYMLINK_FOLLOW) != 0) {
+    if (!o.target_existed && errno != EEXIST) {
+      err = errno == ENOSPC || errno == EDQUOT ? doserr::kDiskFull : doserr::kAccessDenied;
+    } else {
+      std::string temp;
+      int linked = -1;
+      for (int attempt = 0; attempt < 100 && linked != 0; ++attempt) {
+        temp = TemporaryName(o.target);
+        linked = linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW);
+        if (linked != 0 && errno != EEXIST) break;
+      }
+      if (linked != 0) {
+        err = errno == ENOSPC || errno == EDQUOT ? doserr::kDiskFull : doserr::kAccessDenied;
+      } else if (rename(temp.c_str(), o.target) != 0) {
+        err = doserr::kAccessDenied;
+        unlink(temp.c_str());
+      }
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return err;
+}
+
+// Opens the file an output is written to beside the host file `target` (an existing one reached
+// through links is the file they lead to): unnamed where the host keeps such a file, else under
+// a temporary name; and enters it as an unfinished output.
 uint16_t OpenTemporary(TextFile& f, std::string target, bool exists) {
   struct stat old = {};
   if (exists) {
@@ -166,9 +239,13 @@ uint16_t OpenTemporary(TextFile& f, std::string target, bool exists) {
   }
   const int entry = TakeOutputEntry();
   if (entry < 0) return doserr::kTooManyFiles;
-  std::string temp = HostDirectoryOf(target) + "/.kelm4-XXXXXX";
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return errno == EMFILE || errno == ENFILE ? doserr::kTooManyFiles : doserr::kAccessDenied;
+  std::string temp;
+  int fd = OpenUnnamed(HostDirectoryOf(target));
+  if (fd < 0) {
+    temp = HostDirectoryOf(target) + "/.kelm4-XXXXXX";
+    fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return errno == EMFILE || errno == ENFILE ? doserr::kTooManyFiles : doserr::kAccessDenied;
+  }
   // The new file gets the old one's permissions (and owner, where the host allows it).
   if (exists) {
     (void)!fchown(fd, old.st_uid, old.st_gid);
@@ -178,11 +255,12 @@ uint16_t OpenTemporary(TextFile& f, std::string target, bool exists) {
   }
   UnfinishedOutput& o = outputs[entry];
   o.fd = fd;
-  o.temporary = strdup(temp.c_str());
+  o.temporary = temp.empty() ? nullptr : strdup(temp.c_str());
   o.target = strdup(target.c_str());
-  if (o.temporary == nullptr || o.target == nullptr) {
+  o.target_existed = exists;
+  if ((!temp.empty() && o.temporary == nullptr) || o.target == nullptr) {
     ::close(fd);
-    unlink(temp.c_str());
+    if (!temp.empty()) unlink(temp.c_str());
     ReleaseOutputEntry(entry);
     return doserr::kTooManyFiles;
   }
@@ -214,9 +292,9 @@ uint16_t OpenAppend(TextFile& f, const std::string& path) {
   return 0;
 }
 
-// Ends an output: committed, it takes effect (the temporary file renamed over the target);
-// otherwise, or when a byte did not reach the disk, the temporary file goes and an append is cut
-// back. 0 or the DOS error.
+// Ends an output: committed, it takes effect (the file written named as the target, replacing
+// it); otherwise, or when a byte did not reach the disk, the file written goes and an append is
+// cut back. 0 or the DOS error.
 uint16_t FinishOutput(TextFile& f, bool commit) {
   UnfinishedOutput& o = outputs[f.output];
   uint16_t err = 0;
@@ -225,7 +303,10 @@ uint16_t FinishOutput(TextFile& f, bool commit) {
     if (err == 0 && fsync(f.fd) != 0 && errno != EINVAL) err = WriteError(errno);
   }
   const bool keep = commit && err == 0;
-  if (o.temporary != nullptr) {
+  if (o.target != nullptr && o.temporary == nullptr) {  // unnamed: a name only when complete
+    if (keep) err = NameUnnamed(o);
+    ::close(f.fd);  // after fsync the bytes are on the disk; unnamed, the file goes with it
+  } else if (o.temporary != nullptr) {
     if (::close(f.fd) != 0 && keep) err = WriteError(errno);
     if (err == 0 && keep && rename(o.temporary, o.target) != 0) err = doserr::kAccessDenied;
     if (!keep || err != 0) unlink(o.temporary);
@@ -489,7 +570,7 @@ void TextAbandonAllOutputs() {
     if (!o.in_use) continue;
     if (o.temporary != nullptr)
       unlink(o.temporary);
-    else
+    else if (o.target == nullptr)
       CutBack(o);
   }
 }

@@ -9,16 +9,25 @@
 
 #include "platform/dos.h"
 
-// An output is never written in place. A created file is written to a temporary file in the
-// target's directory, which TextClose renames over the target only when every write reached the
-// disk (the old file's permissions are kept); until then, and whenever the output fails or is
-// abandoned, the old file stays as it was, byte for byte. An append that fails, or is abandoned,
-// is cut back to the file's old size. A fatal signal abandons every output still open.
+// An output is never written in place. A created file is written to a file in the target's
+// directory that has no name yet, which TextClose names and renames over the target only when
+// every write reached the disk (the old file's permissions are kept); until then, and whenever
+// the output fails or is abandoned, the old file stays as it was, byte for byte. A program that
+// ends meanwhile, even one killed outright or by a power cut, leaves nothing beside it. Where the
+// file system keeps no unnamed file, the output is written under a hidden temporary name
+// (.kelm4-XXXXXX) instead, which an output that is abandoned removes. An append that fails, or is
+// abandoned, is cut back to the file's old size. A fatal signal abandons every output still open.
 enum class FileMode : uint8_t {
   read,    // an existing file, from its start
   create,  // a new file, or an existing one replaced when the new one is complete
   append,  // an existing file, written at its end (a Ctrl-Z at its end is overwritten)
 };
+
+struct TextFileLayer {
+  bool unnamed_outputs;  // a created file is written unnamed while the host allows it; false
+                         // (for tests) takes the hidden temporary name always
+};
+extern TextFileLayer text_files;
 
 inline constexpr std::size_t kTextBlock = 64 * 1024;  // bytes taken from or given to the host at once
 

@@ -15,7 +15,10 @@ HeadlessState headless;
 
 namespace {
 
-bool HeadlessStart() { return true; }
+bool HeadlessStart(const BackendOptions& options) {
+  headless.mouse = headless.mouse && options.mouse;
+  return true;
+}
 void HeadlessStop() {}
 void HeadlessPresent() { headless.presents += 1; }
 

@@ -126,6 +126,9 @@ TEST(Installer, SevenBibleDiskettesJoinedThenTheProgramDiskette) {
   EXPECT_TRUE(TextAt(k, 1, 13, "     Alles klar? Bitte eine Taste drücken -"));
   EXPECT_TRUE(CellIs(k, 6, 5, 'B', 0x1E));
   EXPECT_FALSE(k.cursor_visible);
+  // It takes no mouse input, so it asks for no mouse reports: the terminal's own selection works.
+  EXPECT_EQ(k.mouse, MouseMode::kOff) << k.Dump();
+  for (const int mode : {1000, 1002, 1003, 1006}) EXPECT_FALSE(k.PrivateMode(mode)) << mode;
   ASSERT_NO_FATAL_FAILURE(Press(k, Key::kEnter));
 
   // Diskette 1 asked for; with the drive empty it is asked for again after W.

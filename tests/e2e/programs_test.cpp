@@ -53,9 +53,12 @@ TEST(Kelm4Programs, BookBatchOnTheNormalScreenThenTheMainScreenAgain) {
   EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
   EXPECT_EQ(stty.find("-icanon"), std::string::npos) << stty;
 
+  EXPECT_TRUE(k.cursor_visible) << k.Dump();
+
   ASSERT_NO_FATAL_FAILURE(Type(k, " "));
   EXPECT_TRUE(k.alt_screen) << k.Dump();
   EXPECT_EQ(k.mouse, MouseMode::kMove) << k.Dump();
+  EXPECT_FALSE(k.cursor_visible) << "the main screen hides the cursor again\n" << k.Dump();
   EXPECT_TRUE(TextAt(k, 1, 25, kFunctionKeyBar));
   EXPECT_EQ(RowStarting(k, "Zeile eins"), 0) << "the main screen is whole again\n" << k.Dump();
   EXPECT_EQ(k.StderrLog(), "");
@@ -123,6 +126,7 @@ TEST(Kelm4Programs, DosShellUntilExit) {
   ASSERT_NO_FATAL_FAILURE(Type(k, "exit\r"));
   EXPECT_TRUE(k.alt_screen) << k.Dump();
   EXPECT_EQ(k.mouse, MouseMode::kMove) << k.Dump();
+  EXPECT_FALSE(k.cursor_visible) << k.Dump();
   EXPECT_TRUE(TextAt(k, 1, 25, kFunctionKeyBar));
   EXPECT_EQ(RowStarting(k, "Mit EXIT"), 0) << k.Dump();
   EXPECT_EQ(k.StderrLog(), "");

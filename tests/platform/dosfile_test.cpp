@@ -1,8 +1,10 @@
 #include "platform/dosfile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -44,6 +46,27 @@ class TextFileTest : public ::testing::Test {
 };
 
 using L = std::vector<std::string>;
+
+// The tests of outputs run both ways: unnamed until complete (true), and under a hidden
+// temporary name (false), as on a file system that keeps no unnamed file.
+class OutputTest : public TextFileTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    TextFileTest::SetUp();
+    text_files.unnamed_outputs = GetParam();
+  }
+  void TearDown() override { text_files.unnamed_outputs = true; }
+  // The entries of the test's directory, hidden ones included.
+  long Entries() { return std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}); }
+  // The host keeps unnamed files in the test's directory (else both ways are the named one).
+  bool Unnamed() {
+    const int fd = ::open(dir_.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (fd >= 0) ::close(fd);
+    return GetParam() && fd >= 0;
+  }
+};
+INSTANTIATE_TEST_SUITE_P(BothWays, OutputTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Unnamed" : "NamedTemporary"; });
 
 TEST_F(TextFileTest, LineEndsCtrlZAndLongLines) {
   constexpr std::size_t kBlock = kTextBlock;  // the host read size: line ends split across reads
@@ -117,7 +140,7 @@ TEST_F(TextFileTest, Numbers) {
   TextClose(f);
 }
 
-TEST_F(TextFileTest, CreateAppendAndWhatCannotBeOpened) {
+TEST_P(OutputTest, CreateAppendAndWhatCannotBeOpened) {
   TextFile f;
   ASSERT_EQ(TextOpen(f, "C:\\neu.txt", FileMode::create), 0);
   EXPECT_TRUE(TextWriteLine(f, "Zeile 1"));
@@ -137,6 +160,12 @@ TEST_F(TextFileTest, CreateAppendAndWhatCannotBeOpened) {
   TextWriteLine(f, "b");
   TextClose(f);
   EXPECT_EQ(Host("Z.TXT"), "a\r\nb\r\n");
+  // A new file whose name another program takes meanwhile: replaced when the output is complete.
+  ASSERT_EQ(TextOpen(f, "SPAETER.TXT", FileMode::create), 0);
+  TextWriteLine(f, "unseres");
+  Write("SPAETER.TXT", "fremdes\r\n");
+  EXPECT_EQ(TextClose(f), 0);
+  EXPECT_EQ(Host("SPAETER.TXT"), "unseres\r\n");
   // A file written in big pieces arrives whole.
   ASSERT_EQ(TextOpen(f, "GROSS.TXT", FileMode::create), 0);
   for (int i = 0; i < 20000; ++i) TextWriteLine(f, "0123456789");
@@ -183,7 +212,7 @@ struct FileSizeLimit {
 
 // An output takes effect only whole: a failed, abandoned or forgotten one leaves the old file as
 // it was, byte for byte, and no temporary file behind; an append is cut back to its old size.
-TEST_F(TextFileTest, OutputsTakeEffectOnlyWhole) {
+TEST_P(OutputTest, OutputsTakeEffectOnlyWhole) {
   const std::string old_text = "alt\r\n";
   const std::string old_sd = "Auszug 1\r\n\x1a";
   enum class End { failed_write, abandoned, forgotten, all_abandoned };
@@ -203,6 +232,7 @@ TEST_F(TextFileTest, OutputsTakeEffectOnlyWhole) {
         all_written = TextWriteLine(appended, "0123456789") && all_written;
       }
       EXPECT_EQ(Host("ALT.TXT"), old_text);  // nothing shows before the close
+      EXPECT_EQ(Entries(), Unnamed() ? 2 : 3);  // the output has no name, or a hidden one
       switch (end) {
         case End::failed_write:
           EXPECT_FALSE(all_written);
@@ -224,11 +254,40 @@ TEST_F(TextFileTest, OutputsTakeEffectOnlyWhole) {
     }
     EXPECT_EQ(Host("ALT.TXT"), old_text);
     EXPECT_EQ(Host("SD.TXT"), old_sd);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 2);
+    EXPECT_EQ(Entries(), 2);
   }
 }
 
-TEST_F(TextFileTest, ReplacedFileKeepsItsPermissionsAndItsLinks) {
+// A program killed outright while it writes (as by SIGKILL or a power cut) leaves the old file
+// byte for byte and, where the output is unnamed, nothing beside it.
+TEST_P(OutputTest, AnOutputOfAKilledProgramLeavesNothing) {
+  const std::string old_text(100000, 'a');
+  Write("ALT.TXT", old_text);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TextFile f;
+    if (TextOpen(f, "ALT.TXT", FileMode::create) != 0) _exit(1);
+    for (int i = 0; i < 50000; ++i) TextWriteLine(f, "0123456789");  // past the buffer: on the disk
+    (void)!write(ready[1], "w", 1);
+    for (;;) pause();
+  }
+  ::close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ::close(ready[0]);
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(Host("ALT.TXT"), old_text);
+  if (Unnamed()) EXPECT_EQ(Entries(), 1);
+  else EXPECT_EQ(Entries(), 2);  // the hidden temporary file stays: nothing ran to remove it
+}
+
+TEST_P(OutputTest, ReplacedFileKeepsItsPermissionsAndItsLinks) {
   fs::create_directory(dir_ / "BIBEL");
   Write("BIBEL/BUCH.TXT", "alt\r\n");
   chmod((dir_ / "BIBEL" / "BUCH.TXT").c_str(), 0640);
@@ -258,14 +317,14 @@ TEST_F(TextFileTest, ReplacedFileKeepsItsPermissionsAndItsLinks) {
   EXPECT_EQ(Host("BIBEL/BUCH.TXT"), "neu\r\n");
 }
 
-TEST_F(TextFileTest, OpenOutputsAreBounded) {
+TEST_P(OutputTest, OpenOutputsAreBounded) {
   std::vector<TextFile> files(17);
   for (std::size_t i = 0; i < 16; ++i) ASSERT_EQ(TextOpen(files[i], "F" + std::to_string(i), FileMode::create), 0);
   EXPECT_EQ(TextOpen(files[16], "F16", FileMode::create), doserr::kTooManyFiles);
   EXPECT_EQ(TextClose(files[3]), 0);
   EXPECT_EQ(TextOpen(files[16], "F16", FileMode::create), 0);
   files.clear();  // the rest never takes effect
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
+  EXPECT_EQ(Entries(), 1);
   EXPECT_TRUE(fs::exists(dir_ / "F3"));
 }
 
