@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "bible/books.h"
 #include "platform/console.h"
@@ -73,16 +74,22 @@ struct Classes {
   uint32_t hyphens;  // "-"
 };
 
-[[gnu::always_inline]] inline Classes Classify(const uint8_t* p) {
-  const simd::Bytes b = simd::Load(p);
-  // b | 0x20 lies in a..z exactly for A..Z and a..z
-  const simd::Bytes ascii = simd::InRange(simd::With20(b), 'a', 'z');
+// The umlauts and ß of 16 bytes of which some lie above 127.
+[[gnu::noinline]] Classes ClassifyHigh(simd::Bytes b, uint32_t ascii, uint32_t hyphens) {
   const simd::Bytes capitals = simd::Or(simd::Or(simd::Equal(b, kCapitalUmlauts[0]), simd::Equal(b, kCapitalUmlauts[1])),
                                         simd::Equal(b, kCapitalUmlauts[2]));
   const simd::Bytes smalls = simd::Or(simd::Or(simd::Equal(b, kSmallUmlauts[0]), simd::Equal(b, kSmallUmlauts[1])),
                                       simd::Equal(b, kSmallUmlauts[2]));
-  return {simd::Mask(simd::Or(ascii, simd::Or(capitals, smalls))), simd::Mask(simd::Equal(b, kSharpS)),
-          simd::Mask(simd::Equal(b, '-'))};
+  return {ascii | simd::Mask(simd::Or(capitals, smalls)), simd::Mask(simd::Equal(b, kSharpS)), hyphens};
+}
+
+[[gnu::always_inline]] inline Classes Classify(const uint8_t* p) {
+  const simd::Bytes b = simd::Load(p);
+  // b | 0x20 lies in a..z exactly for A..Z and a..z
+  const uint32_t ascii = simd::Mask(simd::InRange(simd::With20(b), 'a', 'z'));
+  const uint32_t hyphens = simd::Mask(simd::Equal(b, '-'));
+  // the umlauts and ß lie above 127 (the bytes' top bits)
+  return simd::Mask(b) == 0 ? Classes{ascii, 0, hyphens} : ClassifyHigh(b, ascii, hyphens);
 }
 
 // The bytes from p on that continue a word (letters and ß).
@@ -114,14 +121,13 @@ struct Window {
 };
 
 Window ClassifyWindow(const uint8_t* p) {
-  Window w{0, 0, 0};
-  for (int i = 0; i < 4; ++i) {
-    const Classes c = Classify(p + 16 * i);
-    w.starts |= static_cast<uint64_t>(c.letters) << (16 * i);
-    w.in_word |= static_cast<uint64_t>(c.letters | c.sharp_s) << (16 * i);
-    w.hyphens |= static_cast<uint64_t>(c.hyphens) << (16 * i);
-  }
-  return w;
+  const Classes c0 = Classify(p), c1 = Classify(p + 16), c2 = Classify(p + 32), c3 = Classify(p + 48);
+  const auto join = [](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    return a | static_cast<uint64_t>(b) << 16 | static_cast<uint64_t>(c) << 32 | static_cast<uint64_t>(d) << 48;
+  };
+  const uint64_t letters = join(c0.letters, c1.letters, c2.letters, c3.letters);
+  return {letters, letters | join(c0.sharp_s, c1.sharp_s, c2.sharp_s, c3.sharp_s),
+          join(c0.hyphens, c1.hyphens, c2.hyphens, c3.hyphens)};
 }
 
 constexpr std::string_view kDashLine =
@@ -147,11 +153,12 @@ bool WriteEntries(TextFile& out, int16_t limit, bool show_counts) {
   return ok;
 }
 
-// The bytes of a node with a word of n characters: the node, the length and the characters, the
-// characters filled up to 8 so that a short word is compared in one step.
-constexpr std::size_t NodeBytes(std::size_t n) { return sizeof(WordNode) + 1 + (n < 8 ? 8 : n); }
+// The bytes of a node with a word of n characters: the node, the length and the characters.
+constexpr std::size_t NodeBytes(std::size_t n) { return sizeof(WordNode) + 1 + n; }
+// In a block of nodes each starts at a multiple of 8, as the node's pointers want.
+constexpr std::size_t BlockNodeBytes(std::size_t n) { return (NodeBytes(n) + 7) & ~std::size_t{7}; }
 
-constexpr uint32_t kFirstSlots = 32;  // the table's size for the first words (512 bytes)
+constexpr uint32_t kFirstSlots = 32;  // the table's size for the first words
 
 uint64_t Load8(const char* p) {
   uint64_t v;
@@ -178,42 +185,58 @@ constexpr std::array<uint64_t, kHashBlock + 1> MakeKept(bool high) {
 constexpr std::array<uint64_t, kHashBlock + 1> kLowKept = MakeKept(false), kHighKept = MakeKept(true);
 static_assert(kLowKept[3] == 0xFFFFFF && kHighKept[3] == 0 && kHighKept[9] == 0xFF && kHighKept[16] == ~0ull);
 
-[[gnu::always_inline]] inline uint64_t MixBlock(uint64_t h, uint64_t lo, uint64_t hi) {
-  h = (h ^ lo) * 0x9E3779B97F4A7C15ull;
-  return (h ^ hi ^ (h >> 32)) * 0xBF58476D1CE4E5B9ull;
+constexpr uint64_t kMixLength = 0xC2B2AE3D27D4EB4Full, kMixLow = 0x9E3779B97F4A7C15ull,
+                   kMixHigh = 0xBF58476D1CE4E5B9ull;
+
+// A slot's tag: the high 24 bits of the hash and the length (at most 255).
+constexpr uint32_t Tag(uint32_t hash, std::size_t n) { return (hash & 0xFFFFFF00u) | static_cast<uint32_t>(n); }
+// A word of one character or more has a length in its tag; the empty word's hash is fixed.
+static_assert(Tag(static_cast<uint32_t>(kMixLength >> 32), 0) != 0, "no word has the tag of an empty slot");
+
+// A word as the table looks it up.
+struct WordKey {
+  uint64_t key;   // its first 8 characters, filled up with zeros
+  uint32_t hash;  // its hash under the case flag; the table's place is its high bits
+  uint32_t tag;   // Tag(hash, length)
+};
+
+// The key of a word of n characters (at most 255) at p, 16 characters at a time: the blocks of
+// the word, the last filled up with zeros, each multiplied into the hash, whose high bits then
+// depend on every bit of the word. Case does not matter: bit 0x20 of every byte is left out of
+// the hash, so that a to z hash as A to Z (equal words then hash alike; the few others that do
+// are told apart by the comparison). `keep` holds the bits of each character that count
+// (HashKeep). Reads the word's blocks whole: n rounded up to 16 bytes from p (at least 16) must
+// be readable.
+[[gnu::always_inline]] inline WordKey KeyBlocks(const char* p, std::size_t n, uint64_t keep) {
+  const std::size_t first = n < kHashBlock ? n : kHashBlock;
+  const uint64_t low = Load8(p) & kLowKept[first];
+  uint64_t h = ((n + 1) * kMixLength) ^ ((low & keep) * kMixLow) ^ ((Load8(p + 8) & keep & kHighKept[first]) * kMixHigh);
+  for (std::size_t i = kHashBlock; i < n; i += kHashBlock) {
+    const std::size_t r = n - i < kHashBlock ? n - i : kHashBlock;
+    h = ((h ^ (Load8(p + i) & keep & kLowKept[r])) * kMixLow) ^ ((Load8(p + i + 8) & keep & kHighKept[r]) * kMixHigh);
+  }
+  const auto hash = static_cast<uint32_t>(h >> 32);
+  return {low, hash, Tag(hash, n)};
 }
 
-// The hash of a word under the case flag, 16 characters at a time: the blocks of the word, the
-// last filled up with zeros. Case does not matter: bit 0x20 of every byte is left out, so that a
-// to z hash as A to Z (equal words then hash alike; the few others that do are told apart by the
-// comparison). `keep` holds the bits of each character that count (HashKeep). Reads the word's
-// blocks whole: n rounded up to 16 bytes from p (at least 16) must be readable.
-[[gnu::always_inline]] inline uint32_t HashBlocks(const char* p, std::size_t n, uint64_t keep) {
-  uint64_t h = (n + 1) * 0xC2B2AE3D27D4EB4Full;
-  for (; n > kHashBlock; p += kHashBlock, n -= kHashBlock) h = MixBlock(h, Load8(p) & keep, Load8(p + 8) & keep);
-  h = MixBlock(h, Load8(p) & keep & kLowKept[n], Load8(p + 8) & keep & kHighKept[n]);
-  return static_cast<uint32_t>(h >> 32);
-}
-
-// The hash of a word of which `readable` bytes from its start may be read.
-[[gnu::always_inline]] inline uint32_t HashOf(const char* p, std::size_t n, std::size_t readable, uint64_t keep) {
-  if (readable >= n + kHashBlock) return HashBlocks(p, n, keep);  // the blocks lie within
-  if (n > kMaxWordLength) n = kMaxWordLength;  // longer words are cut before they are counted
+// The key of a word of n characters (at most 255) of which fewer bytes may be read than
+// KeyBlocks reads: from a copy.
+[[gnu::noinline]] WordKey KeyCopied(const char* p, std::size_t n, uint64_t keep) {
   char padded[kMaxWordLength + 1 + kHashBlock];
   std::memset(padded + n / kHashBlock * kHashBlock, 0, kHashBlock);
   std::memcpy(padded, p, n);
-  return HashBlocks(padded, n, keep);
+  return KeyBlocks(padded, n, keep);
+}
+
+// The key of a word of n characters (at most 255) of which `readable` bytes from its start may be
+// read.
+[[gnu::always_inline]] inline WordKey KeyOf(const char* p, std::size_t n, std::size_t readable, uint64_t keep) {
+  return readable >= n + kHashBlock ? KeyBlocks(p, n, keep) : KeyCopied(p, n, keep);
 }
 
 // The bits of each character the hash takes: case does not matter, bit 0x20 is left out.
 uint64_t HashKeep(bool ignore_case) { return ignore_case ? ~0x2020202020202020ull : ~0ull; }
 
-uint32_t WordHash(std::string_view word, bool ignore_case) {
-  return HashOf(word.data(), word.size(), word.size(), HashKeep(ignore_case));
-}
-
-// Equal under the case flag, as TextEqual compares: equal length and equal characters, a to z
-// as their capitals when case does not matter.
 // The n bytes at a and at b are the same: 8 at a time, the last 4 to 8 read as overlapping
 // halves, without a call for the short words of a text.
 [[gnu::always_inline]] inline bool SameBytes(const char* a, const char* b, std::size_t n) {
@@ -227,7 +250,8 @@ uint32_t WordHash(std::string_view word, bool ignore_case) {
   return a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1];  // 1 to 3 bytes
 }
 
-[[gnu::noinline]] bool SameFolded(std::string_view a, std::string_view b) {
+// Equal as TextEqual compares with case not mattering (a and b are of one length).
+bool SameFolded(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < a.size(); ++i) {
     const uint8_t x = static_cast<uint8_t>(a[i]), y = static_cast<uint8_t>(b[i]);
     if (x != y && AsciiUpper(x) != AsciiUpper(y)) return false;
@@ -235,49 +259,126 @@ uint32_t WordHash(std::string_view word, bool ignore_case) {
   return true;
 }
 
-// The word a, of which `readable` bytes may be read, against the word of a node (a and b are of
-// one length): a word of up to 8 characters in one step.
-[[gnu::always_inline]] inline bool SameWord(std::string_view a, std::size_t readable, std::string_view b,
-                                            bool ignore_case) {
-  const std::size_t n = a.size();
-  const bool same = n <= 8 && readable >= 8 ? ((Load8(a.data()) ^ Load8(b.data())) & kLowKept[n]) == 0
-                                            : SameBytes(a.data(), b.data(), n);
-  return same || (ignore_case && SameFolded(a, b));
+// The word of n characters at p, with its key, against the word of slot i, whose tag is the
+// word's: equal under the case flag. A word of up to 8 characters is compared in its key.
+[[gnu::noinline]] bool SameAsSlot(uint32_t i, const char* p, std::size_t n, uint64_t key) {
+  const bool ic = word_index.ignore_case;
+  const uint64_t slot_key = word_index.slots[i].key;
+  if (slot_key != key) {
+    if (!ic) return false;
+    char mine[8], theirs[8];
+    std::memcpy(mine, &key, 8);
+    std::memcpy(theirs, &slot_key, 8);
+    if (!SameFolded({mine, n < 8 ? n : 8}, {theirs, n < 8 ? n : 8})) return false;
+  }
+  if (n <= 8) return true;
+  const std::string_view rest = NodeWord(*word_index.slot_nodes[i]).substr(8);
+  return SameBytes(p + 8, rest.data(), n - 8) || (ic && SameFolded({p + 8, n - 8}, rest));
 }
 
-// The slot that holds the node of the word, or the empty slot where it belongs. A probe reads
-// the hash and the length in the slot; only a slot that matches both looks at the node's word.
-[[gnu::always_inline]] inline WordSlot* FindSlot(std::string_view word, std::size_t readable, uint32_t hash) {
+// The table's place for a hash: its high bits.
+[[gnu::always_inline]] inline uint32_t HomeSlot(uint32_t hash) {
+  return hash >> word_index.slot_shift;
+}
+
+// The slot of the word of n characters at p (of which n bytes are read), or the empty slot where it
+// belongs. A probe reads the slot alone, and a word of up to 8 characters met before is found
+// there whole; only a longer one, or one met in another case, is compared further.
+[[gnu::always_inline]] inline uint32_t FindSlot(const char* p, std::size_t n, const WordKey& k) {
   const uint32_t mask = word_index.slot_count - 1;
-  const uint32_t length = static_cast<uint32_t>(word.size());
-  for (uint32_t i = hash & mask;; i = (i + 1) & mask) {
-    WordSlot* slot = &word_index.slots[i];
-    if (slot->node == nullptr) return slot;
-    if (slot->hash == hash && slot->length == length &&
-        SameWord(word, readable, NodeWord(*slot->node), word_index.ignore_case))
-      return slot;
+  for (uint32_t i = HomeSlot(k.hash);; i = (i + 1) & mask) {
+    const WordSlot& slot = word_index.slots[i];
+    if (slot.tag == k.tag) {
+      if ((slot.key == k.key && n <= 8) || SameAsSlot(i, p, n, k.key)) return i;
+    } else if (slot.tag == 0) {
+      return i;
+    }
   }
 }
 
-// Doubles the table (or makes the first one); false when the memory gauge does not hold it.
+// Doubles the table (or makes the first one); false when the memory gauge does not hold it. A
+// word's place comes from the hash bits in its tag while they suffice, else from its node.
 bool GrowSlots() {
   const uint32_t old_count = word_index.slot_count;
   WordSlot* old = word_index.slots;
+  WordNode** old_nodes = word_index.slot_nodes;
   const uint32_t count = old_count == 0 ? kFirstSlots : 2 * old_count;
+  if (count == 0) return false;  // 2^32 slots: no more
   auto* slots = static_cast<WordSlot*>(MemAllocAligned(count * sizeof(WordSlot)));
-  if (slots == nullptr) return false;
-  std::fill(slots, slots + count, WordSlot{0, 0, nullptr});
+  auto* nodes = slots != nullptr ? static_cast<WordNode**>(MemAlloc(count * sizeof(WordNode*))) : nullptr;
+  if (nodes == nullptr) {
+    if (slots != nullptr) MemFreeAligned(slots, count * sizeof(WordSlot));
+    return false;
+  }
+  std::fill(slots, slots + count, WordSlot{0, 0, 0});
   word_index.slots = slots;
+  word_index.slot_nodes = nodes;
   word_index.slot_count = count;
+  word_index.slot_shift = static_cast<uint8_t>(32 - std::countr_zero(count));
   const uint32_t mask = count - 1;
+  const bool from_tag = std::countr_zero(count) <= 24;
+  const uint64_t keep = HashKeep(word_index.ignore_case);
   for (uint32_t i = 0; i < old_count; ++i)
-    if (old[i].node != nullptr) {  // the words are distinct: the first free slot takes each
-      uint32_t j = old[i].hash & mask;
-      while (slots[j].node != nullptr) j = (j + 1) & mask;
+    if (old[i].tag != 0) {  // the words are distinct: the first free slot takes each
+      uint32_t j = HomeSlot(from_tag ? old[i].tag : [&] {
+        const std::string_view w = NodeWord(*old_nodes[i]);
+        return KeyOf(w.data(), w.size(), w.size(), keep).hash;
+      }());
+      while (slots[j].tag != 0) j = (j + 1) & mask;
       slots[j] = old[i];
+      nodes[j] = old_nodes[i];
     }
-  MemFreeAligned(old, old_count * sizeof(WordSlot));
+  if (old != nullptr) {
+    MemFreeAligned(old, old_count * sizeof(WordSlot));
+    MemFree(old_nodes, old_count * sizeof(WordNode*));
+  }
   return true;
+}
+
+// The blocks of dynamic memory the table's nodes are cut from: a header, then the nodes.
+struct NodeBlock {
+  NodeBlock* next;   // the block taken before it
+  std::size_t size;  // its bytes, the header included
+};
+static_assert(sizeof(NodeBlock) % 8 == 0);
+
+// The first block of nodes, and the most a block takes when the last one is full.
+constexpr std::size_t kFirstNodeBlock = 4096, kLargestNodeBlock = 256 * 1024;
+
+// A node of the table for the word (at most 255 characters), cut from the newest block of nodes;
+// a new block is taken when it is full: twice the last one up to 256 KiB, or what the memory
+// gauge has left when it does not hold that. nullptr when not even the node finds room.
+WordNode* NewTableNode(std::string_view word) {
+  const std::size_t bytes = BlockNodeBytes(word.size());
+  auto* newest = static_cast<NodeBlock*>(word_index.node_blocks);
+  if (word_index.node_room < bytes) {
+    std::size_t size = newest == nullptr ? kFirstNodeBlock : std::min(2 * newest->size, kLargestNodeBlock);
+    void* memory = MemAlloc(size);
+    if (memory == nullptr) {  // what is left, if it holds the node
+      size = std::min(size, static_cast<std::size_t>(MaxAvail()));
+      memory = size >= sizeof(NodeBlock) + bytes ? MemAlloc(size) : nullptr;
+      if (memory == nullptr) return nullptr;
+    }
+    newest = new (memory) NodeBlock{newest, size};
+    word_index.node_blocks = newest;
+    word_index.node_room = size - sizeof(NodeBlock);
+  }
+  auto* node = reinterpret_cast<WordNode*>(reinterpret_cast<char*>(newest) + newest->size - word_index.node_room);
+  word_index.node_room -= bytes;
+  auto* text = reinterpret_cast<uint8_t*>(node + 1);
+  text[0] = static_cast<uint8_t>(word.size());
+  std::memcpy(text + 1, word.data(), word.size());
+  *node = {nullptr, nullptr, 1, 0};
+  return node;
+}
+
+// Gives the blocks of nodes back to the memory gauge.
+void ReleaseNodeBlocks() {
+  while (auto* block = static_cast<NodeBlock*>(word_index.node_blocks)) {
+    word_index.node_blocks = block->next;
+    MemFree(block, block->size);
+  }
+  word_index.node_room = 0;
 }
 
 // The node that takes the place of n, which leans two levels to one side after an insertion
@@ -316,7 +417,7 @@ WordNode* Rebalance(WordNode* n) {
   return g;
 }
 
-// The running count of the words read is redrawn after every 1024th word and after the last: the
+// The running count of the words read is redrawn about every 1024 words and after the last: the
 // terminal shows the screen some 30 times a second, while a whole Bible is read in a fiftieth of a
 // second.
 constexpr uint64_t kCountStride = 1024;
@@ -333,24 +434,24 @@ void Abandon(TextFile& source, int error) {
   ShowError(error);
 }
 
-bool AddWord(std::string_view word, uint32_t hash, bool into_tree);
+bool AddWord(std::string_view word, const WordKey& k, bool into_tree);
 
-// Counts a word of at most 255 characters, of which `readable` bytes may be read from its start,
-// given its hash under the case flag; a new word goes
-// into the tree at once, or onto the list of the words still to be placed (into_tree false).
-[[gnu::always_inline]] inline bool InsertHashed(std::string_view word, std::size_t readable, uint32_t hash,
-                                                bool into_tree) {
-  if (WordNode* met = word_index.slots != nullptr ? FindSlot(word, readable, hash)->node : nullptr) {
-    met->count += 1;
+// A word of n characters at p with its key counted; a new word waits on the list of the words to
+// be placed.
+[[gnu::always_inline]] inline bool CountKeyed(const char* p, std::size_t n, const WordKey& k) {
+  if (word_index.slots == nullptr) return AddWord({p, n}, k, false);
+  WordSlot& slot = word_index.slots[FindSlot(p, n, k)];
+  if (slot.tag != 0) {
+    slot.count += 1;
     return true;
   }
-  return AddWord(word, hash, into_tree);
+  return AddWord({p, n}, k, false);
 }
 
 // A word read, of which `readable` bytes may be read from its start, counted under the hash
-// mask `keep` (HashKeep); a new word waits on the list of the words to be placed.
-[[gnu::always_inline]] inline bool CountRead(const char* word, std::size_t n, std::size_t readable, uint64_t keep) {
-  return InsertHashed({word, n}, readable, HashOf(word, n, readable, keep), false);
+// mask `keep` (HashKeep).
+bool CountRead(const char* word, std::size_t n, std::size_t readable, uint64_t keep) {
+  return CountKeyed(word, n, KeyOf(word, n, readable, keep));
 }
 
 // Places a node into the tree: down to the empty place of its word (no node is equal to it), then
@@ -384,18 +485,20 @@ void PlaceInTree(WordNode* node) {
 
 // A word not met before gets its node and its slot in the table, and its place in the tree or on
 // the list of the words still to be placed.
-[[gnu::noinline]] bool AddWord(std::string_view word, uint32_t hash, bool into_tree) {
+[[gnu::noinline]] bool AddWord(std::string_view word, const WordKey& k, bool into_tree) {
   // Room in the table first, then the node and its text.
-  if (2 * (word_index.distinct_words + 1) > word_index.slot_count && !GrowSlots()) {
+  if (2 * (static_cast<uint64_t>(word_index.distinct_words) + 1) > word_index.slot_count && !GrowSlots()) {
     word_index.memory_exhausted = true;
     return false;
   }
-  WordNode* node = NewWordNode(word);
+  WordNode* node = NewTableNode(word);
   if (node == nullptr) {
     word_index.memory_exhausted = true;
     return false;
   }
-  *FindSlot(word, word.size(), hash) = {hash, static_cast<uint32_t>(word.size()), node};
+  const uint32_t i = FindSlot(word.data(), word.size(), k);
+  word_index.slots[i] = {k.key, k.tag, 1};
+  word_index.slot_nodes[i] = node;
   word_index.distinct_words += 1;
   if (into_tree) {
     PlaceInTree(node);
@@ -408,10 +511,11 @@ void PlaceInTree(WordNode* node) {
 
 // A node on its way into the tree, with the first 8 characters of its word as the order takes
 // them (big-endian, filled up with zeros): where two keys differ they give the order of the
-// words, so that most comparisons of the sort stay in the array.
+// words, so that the sort compares words only where their first 8 characters agree.
 struct Keyed {
   uint64_t key;
   WordNode* node;
+  uint32_t count;  // the word's count, from its slot
 };
 
 uint64_t OrderKey(std::string_view word, bool ignore_case) {
@@ -423,7 +527,45 @@ uint64_t OrderKey(std::string_view word, bool ignore_case) {
   return key;
 }
 
-// The balanced tree of the nodes a[lo..hi) (in order); its height in `height`.
+// The order key of a slot's word, from the characters in its key.
+uint64_t SlotOrderKey(const WordSlot& slot, bool ignore_case) {
+  char head[8];
+  std::memcpy(head, &slot.key, 8);
+  const std::size_t n = slot.tag & 0xFF;
+  return OrderKey({head, n < 8 ? n : 8}, ignore_case);
+}
+
+// Sorts a[0..n) into ascending order of their words, by way of `spare` (room for n more): by
+// their keys a byte at a time from the last (a byte the same in every key costs nothing), then the
+// runs of equal keys by their words.
+void SortKeyed(Keyed* a, Keyed* spare, std::size_t n, bool ignore_case) {
+  std::array<std::array<uint32_t, 256>, 8> counts{};
+  for (std::size_t i = 0; i < n; ++i)
+    for (int d = 0; d < 8; ++d) ++counts[d][(a[i].key >> (8 * d)) & 0xFF];
+  Keyed* from = a;
+  Keyed* to = spare;
+  for (int d = 0; d < 8; ++d) {
+    std::array<uint32_t, 256>& c = counts[d];
+    if (c[(from[0].key >> (8 * d)) & 0xFF] == n) continue;  // one byte in every key
+    uint32_t sum = 0;
+    for (uint32_t& x : c) sum += std::exchange(x, sum);
+    for (std::size_t i = 0; i < n; ++i) to[c[(from[i].key >> (8 * d)) & 0xFF]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != a) std::copy(from, from + n, a);
+  for (std::size_t i = 0; i < n;) {
+    std::size_t j = i + 1;
+    while (j < n && a[j].key == a[i].key) ++j;
+    if (j - i > 1)
+      std::sort(a + i, a + j, [ignore_case](const Keyed& x, const Keyed& y) {
+        return TextLess(NodeWord(*x.node), NodeWord(*y.node), ignore_case);
+      });
+    i = j;
+  }
+}
+
+// The balanced tree of the nodes a[lo..hi) (in order), each given its count; its height in
+// `height`.
 WordNode* BuildTree(const Keyed* a, std::size_t lo, std::size_t hi, int& height) {
   if (lo == hi) {
     height = 0;
@@ -432,6 +574,7 @@ WordNode* BuildTree(const Keyed* a, std::size_t lo, std::size_t hi, int& height)
   const std::size_t mid = lo + (hi - lo) / 2;
   int left = 0, right = 0;
   WordNode* n = a[mid].node;
+  n->count = a[mid].count;
   n->left = BuildTree(a, lo, mid, left);
   n->right = BuildTree(a, mid + 1, hi, right);
   n->balance = static_cast<int8_t>(right - left);  // the halves differ by one node at most
@@ -439,15 +582,17 @@ WordNode* BuildTree(const Keyed* a, std::size_t lo, std::size_t hi, int& height)
   return n;
 }
 
-// Places the words still to be placed into the tree: into an empty tree sorted and built
-// balanced at once, which reads each node but once or twice, else (or when the memory gauge
-// does not hold the sort) one by one.
+// Ends a counting: every node's count brought up to its slot's, and the words still to be placed
+// placed into the tree. Into an empty tree (every node of the table is then still to be placed)
+// they are sorted by the keys in their slots and built balanced at once, which writes each node
+// once; else, or when the memory gauge does not hold the sort, they go in one by one.
 void PlaceUnplaced() {
-  std::size_t n = 0;
-  for (const WordNode* u = word_index.unplaced; u != nullptr; u = u->right) ++n;
-  if (n == 0) return;
-  Keyed* keyed = word_index.root == nullptr ? static_cast<Keyed*>(MemAlloc(n * sizeof(Keyed))) : nullptr;
+  const bool ic = word_index.ignore_case;
+  const std::size_t n = word_index.distinct_words;
+  Keyed* keyed = word_index.root == nullptr && n > 0 ? static_cast<Keyed*>(MemAlloc(2 * n * sizeof(Keyed))) : nullptr;
   if (keyed == nullptr) {
+    for (uint32_t i = 0; i < word_index.slot_count; ++i)
+      if (word_index.slots[i].tag != 0) word_index.slot_nodes[i]->count = word_index.slots[i].count;
     while (WordNode* u = word_index.unplaced) {
       word_index.unplaced = u->right;
       u->right = nullptr;
@@ -455,16 +600,15 @@ void PlaceUnplaced() {
     }
     return;
   }
-  const bool ic = word_index.ignore_case;
-  std::size_t i = 0;
-  for (WordNode* u = word_index.unplaced; u != nullptr; u = u->right) keyed[i++] = {OrderKey(NodeWord(*u), ic), u};
-  std::sort(keyed, keyed + n, [ic](const Keyed& a, const Keyed& b) {
-    return a.key != b.key ? a.key < b.key : TextLess(NodeWord(*a.node), NodeWord(*b.node), ic);
-  });
+  std::size_t k = 0;
+  for (uint32_t i = 0; i < word_index.slot_count; ++i)
+    if (const WordSlot& slot = word_index.slots[i]; slot.tag != 0)
+      keyed[k++] = {SlotOrderKey(slot, ic), word_index.slot_nodes[i], slot.count};
+  SortKeyed(keyed, keyed + n, n, ic);
   int height = 0;
   word_index.root = BuildTree(keyed, 0, n, height);
   word_index.unplaced = nullptr;
-  MemFree(keyed, n * sizeof(Keyed));
+  MemFree(keyed, 2 * n * sizeof(Keyed));
 }
 
 }  // namespace
@@ -533,7 +677,6 @@ WordNode* NewWordNode(std::string_view word) {
   auto* text = reinterpret_cast<uint8_t*>(node + 1);
   text[0] = static_cast<uint8_t>(n);
   std::memcpy(text + 1, word.data(), n);
-  std::memset(text + 1 + n, 0, NodeBytes(n) - sizeof(WordNode) - 1 - n);
   *node = {nullptr, nullptr, 1, 0};
   return node;
 }
@@ -544,81 +687,150 @@ void DisposeWordNode(WordNode* node) {
 
 bool Insert(std::string_view word) {
   if (word.size() > kMaxWordLength) word = word.substr(0, kMaxWordLength);  // as the node keeps it
-  return InsertHashed(word, word.size(), WordHash(word, word_index.ignore_case), true);
+  const WordKey k = KeyOf(word.data(), word.size(), word.size(), HashKeep(word_index.ignore_case));
+  if (word_index.slots != nullptr) {
+    const uint32_t i = FindSlot(word.data(), word.size(), k);
+    if (word_index.slots[i].tag != 0) {
+      word_index.slot_nodes[i]->count = ++word_index.slots[i].count;
+      return true;
+    }
+  }
+  return AddWord(word, k, true);
 }
 
 namespace {
 
+// The hash of a word of more than 16 characters, after its first block went into h.
+[[gnu::noinline]] uint64_t HashRest(uint64_t h, const char* p, std::size_t n, uint64_t keep) {
+  for (std::size_t i = kHashBlock; i < n; i += kHashBlock) {
+    const std::size_t r = n - i < kHashBlock ? n - i : kHashBlock;
+    h = ((h ^ (Load8(p + i) & keep & kLowKept[r])) * kMixLow) ^ ((Load8(p + i + 8) & keep & kHighKept[r]) * kMixHigh);
+  }
+  return h;
+}
+
+// A word that the quick look at its home slot did not count: met before in another slot, longer
+// than 8 characters, or new. False when a new word finds no room.
+[[gnu::noinline]] bool CountSlowly(const char* p, std::size_t n, const WordKey& k) {
+  return CountKeyed(p, n, k);
+}
+
 // Reads and counts every word of the source; the new ones wait on the list of the words to be
-// placed. The buffered bytes are walked in windows of 64: a word of letters (and ß) that ends
-// inside a window with anything but a hyphen is counted straight from the buffer (a word that
-// runs over the window's end is looked at again in a window from its start). The rest (a hyphen
-// after a word, a word longer than a window, the last bytes of a buffer) is left to ReadWord,
-// one word at a time. The totals of the words read are kept in registers and
-// handed to the record every 64 words, when the running count is shown, and at the end.
+// placed. The buffered bytes are walked in windows of 64, each classified once into masks of
+// letters, word bytes (letters and ß) and hyphens: a word begins at a letter whose byte before
+// is no word byte and ends before the first byte that is none; one that reaches the window's end
+// stays open into the next. Such a word is counted straight from the buffer unless it is
+// followed by a hyphen, is longer than 255 characters or lies at the buffer's end; those, and a
+// run of word bytes that begins with ß, are left to ReadWord, one word at a time, and the windows
+// go on after it. A word of up to 8 characters met before is mostly counted in its home slot at
+// once, with the table's place in registers. The totals of the words read are handed to the
+// record after each window in which they passed a multiple of 1024, when the running count is
+// shown, and at the end.
 bool CountBlocks(TextFile& source) {
   const uint64_t keep = HashKeep(word_index.ignore_case);
   constexpr std::size_t kWindow = 64;
+  constexpr std::size_t kNone = ~std::size_t{0};
   uint64_t words = 0, length = 0;
   const auto hand_over = [&] {
     word_index.words_read += words;
     word_index.total_length += length;
     words = length = 0;
   };
-  const auto read = [&](std::size_t n) {
+  // The table as the quick look needs it; taken again after every slow count.
+  WordSlot* slots = word_index.slots;
+  unsigned shift = word_index.slot_shift;
+  // Counts the word of n characters (1 to 255) at p, of which 16 more bytes may be read.
+  const auto count = [&](const char* p, std::size_t n) __attribute__((always_inline)) {
     length += n;
-    if (++words == kCountStride) {
-      hand_over();
-      ShowCount();
+    ++words;
+    const std::size_t first = n < kHashBlock ? n : kHashBlock;
+    const uint64_t low = Load8(p) & kLowKept[first];
+    uint64_t h = ((n + 1) * kMixLength) ^ ((low & keep) * kMixLow) ^ ((Load8(p + 8) & keep & kHighKept[first]) * kMixHigh);
+    if (n > kHashBlock) [[unlikely]] h = HashRest(h, p, n, keep);
+    const auto hash = static_cast<uint32_t>(h >> 32);
+    const uint32_t tag = Tag(hash, n);
+    if (slots != nullptr) {
+      WordSlot& home = slots[hash >> shift];
+      if ((home.tag == tag) & (home.key == low) & (n <= 8)) [[likely]] {
+        home.count += 1;
+        return true;
+      }
     }
+    const bool counted = CountSlowly(p, n, {low, hash, tag});
+    slots = word_index.slots;
+    shift = word_index.slot_shift;
+    if (!counted) hand_over();
+    return counted;
   };
-  for (;;) {
+  for (uint64_t shown = 0;;) {
     const std::string_view block = TextBuffered(source);
-    const auto* b = reinterpret_cast<const uint8_t*>(block.data());
+    const char* const text = block.data();
     const std::size_t size = block.size();
-    std::size_t pos = 0;  // the bytes before it are read
-    std::size_t at = 0;   // where the window begins
-    Window w{0, 0, 0};
-    bool classified = false;
-    for (;;) {
-      if (!classified || pos >= at + kWindow) {
-        if (size - pos < kWindow) break;
-        at = pos;
-        w = ClassifyWindow(b + at);
-        classified = true;
+    std::size_t open = kNone;  // the start of a word that goes on past the windows walked
+    std::size_t pos = 0;       // where ReadWord goes on: the bytes before it are counted
+    for (std::size_t at = 0;; at += kWindow) {
+      if (word_index.words_read + words >= shown + kCountStride) {
+        hand_over();
+        ShowCount();
+        shown = word_index.words_read;
       }
-      const uint64_t ahead = w.starts >> (pos - at);
-      if (ahead == 0) {  // no word begins in the rest of the window
-        pos = at + kWindow;
-        continue;
-      }
-      const std::size_t start = pos + static_cast<std::size_t>(std::countr_zero(ahead));
-      const std::size_t run = static_cast<std::size_t>(std::countr_zero(~(w.in_word >> (start - at))));
-      if (start + run >= at + kWindow) {  // the word may go on after the window: a window from its start
-        if (start == at || size - start < kWindow) {
-          pos = start;
-          break;
-        }
-        at = pos = start;
-        w = ClassifyWindow(b + at);
-        continue;
-      }
-      if ((w.hyphens >> (start + run - at)) & 1) {  // a hyphen: the word may go on
-        pos = start;
+      if (size - at < kWindow + kHashBlock) {  // the buffer's last bytes
+        pos = open != kNone ? open : at;
         break;
       }
-      read(run);
-      if (!CountRead(block.data() + start, run, size - start, keep)) {
-        hand_over();
-        return false;
+      const Window w = ClassifyWindow(reinterpret_cast<const uint8_t*>(text) + at);
+      uint64_t word_bytes = w.in_word, letters = w.starts;
+      if (open != kNone) {  // where the open word ends
+        const uint64_t gaps = ~word_bytes;
+        if (gaps == 0) continue;  // not in this window
+        const unsigned e = static_cast<unsigned>(std::countr_zero(gaps));
+        if (((w.hyphens >> e) & 1) != 0 || at + e - open > kMaxWordLength) {
+          pos = open;
+          break;
+        }
+        if (!count(text + open, at + e - open)) return false;
+        open = kNone;
+        const uint64_t done = (2ull << e) - 1;  // bytes 0 to e (all of them when e is 63)
+        word_bytes &= ~done;
+        letters &= ~done;
       }
-      pos = start + run + 1;  // the character after the word belongs to no word
+      uint64_t starts = letters & ~(word_bytes << 1);
+      // a run that begins with ß: its first letter begins a word, which ReadWord finds
+      const uint64_t sharp_first = word_bytes & ~letters & ~(word_bytes << 1);
+      if (sharp_first != 0) starts &= (sharp_first & (0 - sharp_first)) - 1;
+      const uint64_t ends = word_bytes & ~(word_bytes >> 1) & ~(1ull << 63);  // the last byte of each run
+      bool handed_over = false;
+      while (starts != 0) {
+        const unsigned s = static_cast<unsigned>(std::countr_zero(starts));
+        starts &= starts - 1;
+        const uint64_t ahead = ends >> s;
+        if (ahead == 0) {  // it goes on into the next window
+          open = at + s;
+          break;
+        }
+        const unsigned e = s + static_cast<unsigned>(std::countr_zero(ahead));  // its last byte
+        if (((w.hyphens >> (e + 1)) & 1) != 0) {  // a hyphen after it: the word may go on
+          pos = at + s;
+          handed_over = true;
+          break;
+        }
+        if (!count(text + at + s, e + 1 - s)) return false;
+      }
+      if (handed_over) break;
+      if (sharp_first != 0 && open == kNone) {
+        pos = at + static_cast<std::size_t>(std::countr_zero(sharp_first));
+        break;
+      }
     }
     TextTake(source, pos);
     const std::string_view word = ReadWord(source);
     if (word.empty()) break;
-    read(word.size());
-    if (!CountRead(word.data(), word.size(), sizeof word_index.scanned, keep)) {
+    length += word.size();
+    ++words;
+    const bool counted = CountRead(word.data(), word.size(), sizeof word_index.scanned, keep);
+    slots = word_index.slots;
+    shift = word_index.slot_shift;
+    if (!counted) {
       hand_over();
       return false;
     }
@@ -636,13 +848,13 @@ bool CountWords(TextFile& source) {
 }
 
 void ReleaseWordTree() {
-  // Every node of a table is in it: they go in the order of the table, each looked at once.
+  // Every node of a table is cut from its blocks of nodes, which go back whole.
   // Nodes without a table (put together by hand) go by the tree: rotating every left child up
   // turns it into a list along the right links, which is then released node by node (no
   // recursion, no stack).
   WordNode* node = word_index.root;
   if (word_index.slots != nullptr) {
-    for (uint32_t i = 0; i < word_index.slot_count; ++i) DisposeWordNode(word_index.slots[i].node);
+    ReleaseNodeBlocks();
     node = nullptr;
   } else {
     while (WordNode* u = word_index.unplaced) {
@@ -661,9 +873,14 @@ void ReleaseWordTree() {
       node = next;
     }
   }
-  MemFreeAligned(word_index.slots, word_index.slot_count * sizeof(WordSlot));
+  if (word_index.slots != nullptr) {
+    MemFreeAligned(word_index.slots, word_index.slot_count * sizeof(WordSlot));
+    MemFree(word_index.slot_nodes, word_index.slot_count * sizeof(WordNode*));
+  }
   word_index.slots = nullptr;
+  word_index.slot_nodes = nullptr;
   word_index.slot_count = 0;
+  word_index.slot_shift = 32;
   word_index.root = nullptr;
   word_index.unplaced = nullptr;
   word_index.distinct_words = 0;

@@ -34,13 +34,16 @@ inline std::string_view NodeWord(const WordNode& node) {
 // A balanced tree of 2^32 nodes is at most 46 levels deep.
 inline constexpr int kMaxTreeDepth = 64;
 
-// A place of the table that finds a node by its word: the word's hash and length stand beside
-// the node, so that a probe reads one slot and no node until both match. Four slots fill a
-// cache line.
+// A place of the table that finds a word and counts it: the word's first 8 characters, its hash
+// and length, and its count stand in the slot, so that a word of up to 8 characters met before is
+// counted without reading its node. The nodes stand in a second array beside the slots, read only
+// for the rest of a longer word. Four slots fill a cache line.
 struct WordSlot {
-  uint32_t hash;     // the hash of the node's word under the case flag
-  uint32_t length;   // the length of the node's word
-  WordNode* node;    // nullptr in an empty slot
+  uint64_t key;    // the first 8 characters of the node's word, filled up with zeros
+  uint32_t tag;    // the high 24 bits of the word's hash under the case flag, and its length in
+                   // the low 8 bits; 0 in an empty slot
+  uint32_t count;  // the word's occurrences; its node's count is brought up to it after each
+                   // Insert and when CountWords ends
 };
 static_assert(sizeof(WordSlot) == 16);
 
@@ -48,10 +51,14 @@ struct WordIndex {
   WordNode* root;           // the tree, nullptr while empty
   WordNode* unplaced;       // nodes counted and not yet in the tree, linked by `right`
                             // (only while CountWords runs)
-  WordSlot* slots;          // the nodes again, every one of them, by the hash of their word
-                            // under the case flag (open addressing, at most half full, 64-byte
-                            // aligned); nullptr while empty
+  WordSlot* slots;          // every node's word by its hash under the case flag (open
+                            // addressing, at most half full, 64-byte aligned); nullptr while empty
+  WordNode** slot_nodes;    // the node of each slot, at the same place
   uint32_t slot_count;      // size of the table, a power of two
+  uint8_t slot_shift;       // 32 - log2(slot_count): a hash shifted right by it is its place
+  void* node_blocks;        // the blocks of dynamic memory the nodes of the table are cut from,
+                            // the newest first, linked through their first bytes
+  std::size_t node_room;    // bytes left for nodes at the end of the newest block
   bool ignore_case;         // a to z compare as their capitals (umlauts keep their codes)
   uint32_t distinct_words;  // nodes of the tree
   uint64_t words_read;      // all occurrences read
