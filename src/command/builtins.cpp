@@ -725,14 +725,14 @@ int Goto(std::string_view text) {
   std::string_view label = Trim(text);
   if (label.starts_with(':')) label.remove_prefix(1);
   label = label.substr(0, label.find_first_of(" \t"));
-  const std::string want = DosUpper(label.substr(0, 8));
+  const std::string want = DosUpper(label.substr(0, kLabelWidth));
   for (std::size_t i = 0; i < b->lines.size(); ++i) {
     std::string_view l = b->lines[i];
     while (!l.empty() && IsBlank(l.front())) l.remove_prefix(1);
     if (!l.starts_with(':')) continue;
     l.remove_prefix(1);
     l = l.substr(0, l.find_first_of(" \t"));
-    if (DosUpper(l.substr(0, 8)) == want && !want.empty()) {
+    if (DosUpper(l.substr(0, kLabelWidth)) == want && !want.empty()) {
       b->next = i + 1;
       return kLevelUnchanged;
     }

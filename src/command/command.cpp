@@ -15,7 +15,6 @@ CommandInterpreter interp;
 namespace {
 
 constexpr std::size_t kLineWidth = 255;       // a command line, and a batch line, at most
-constexpr std::size_t kLabelWidth = 8;        // significant characters of a label
 constexpr std::size_t kMaxBatchDepth = 64;    // CALLs within CALLs before the interpreter stops
 constexpr std::string_view kDefaultPrompt = "$P$G";
 constexpr std::string_view kNameDelimiters = " \t;,=/+<>|\"";
@@ -375,6 +374,11 @@ void RunBatchLines(std::size_t depth) {
       continue;
     }
     if (BatchInterrupted()) return;
+    if (interp.batch_lines_left == 0) {
+      interp.batches.clear();
+      return;
+    }
+    if (interp.batch_lines_left > 0) --interp.batch_lines_left;
     std::string_view raw = TrimLeft(b.lines[b.next++]);
     if (raw.starts_with(':')) continue;  // a label
     const bool quiet = raw.starts_with('@');
@@ -604,6 +608,7 @@ void InitInterpreter() {
   interp.batches.clear();
   interp.out = nullptr;
   interp.in = nullptr;
+  interp.batch_lines_left = -1;
 }
 
 Batch* CurrentBatch() { return interp.batches.empty() ? nullptr : &interp.batches.back(); }

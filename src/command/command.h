@@ -65,6 +65,8 @@ struct CommandInterpreter {
   Input* in;                         // the running command's input
   std::string* captured;             // tests: console output collected here, not shown
   std::string* typed;                // tests: console input (keys, lines) taken from here
+  long batch_lines_left;             // tests: batch lines that may still run before every batch
+                                     // file stops, as after Ctrl-C and J (negative: no limit)
 };
 extern CommandInterpreter interp;
 
@@ -154,6 +156,7 @@ bool HasWildcards(std::string_view s);
 // A name made from a wildcard pattern and a name: '?' takes the name's character, '*' the rest
 // of its part (base or extension).
 std::string ApplyPattern(std::string_view pattern, std::string_view name);
+inline constexpr std::size_t kLabelWidth = 8;  // significant characters of a batch label
 // The status a built-in returns when it leaves ERRORLEVEL as it was (ECHO, REM, IF, GOTO, ...).
 inline constexpr int kLevelUnchanged = -1;
 // Runs a command whose redirection has been taken off (IF, FOR and CALL run their command so).

@@ -162,7 +162,8 @@ std::size_t OsisBookEnd(std::string_view osis) {
 std::vector<std::string> WrapVerse(int chapter, int verse, std::string_view text, std::size_t width) {
   std::vector<std::string> lines;
   std::string cur = "$" + std::to_string(chapter) + "/" + std::to_string(verse) + "$";
-  bool fresh = false;  // cur is a new continuation line with nothing on it yet
+  bool fresh = false;        // cur is a new continuation line with nothing on it yet
+  bool marker_only = true;   // cur is the marker line with no word on it yet
   auto next_line = [&] {
     lines.push_back(cur);
     cur.clear();
@@ -179,11 +180,13 @@ std::vector<std::string> WrapVerse(int chapter, int verse, std::string_view text
       if (cur.size() + gap.size() + word.size() <= width) {
         cur += gap;
         cur += word;
-        fresh = false;
+        fresh = marker_only = false;
         break;
       }
       const std::size_t own_line = (word[0] == '.' ? 1 : 0) + word.size();
-      if (!fresh && own_line <= width && cur.size() >= 2) {
+      // A marker never stands alone on its line (the line is no verse start then): a first word
+      // that does not fit beside it is cut like one too long for any line.
+      if (!fresh && !marker_only && own_line <= width && cur.size() >= 2) {
         next_line();
         continue;
       }
@@ -196,6 +199,7 @@ std::vector<std::string> WrapVerse(int chapter, int verse, std::string_view text
       cur += gap;
       cur += word.substr(0, room);
       word.remove_prefix(room);
+      marker_only = false;
       next_line();
     }
   }

@@ -518,7 +518,11 @@ bool ReadEnvironmentFile(const std::string& host_path, std::vector<std::string>&
   std::string_view rest = text;
   while (!rest.empty()) {
     std::string e;
-    if (ParseExportLine(TakeStatement(rest), e)) env.push_back(std::move(e));
+    if (!ParseExportLine(TakeStatement(rest), e)) continue;
+    // A name exported again has the value of its last export, as after sourcing the file.
+    const std::string_view name = std::string_view(e).substr(0, e.find('=') + 1);
+    std::erase_if(env, [&](const std::string& old) { return std::string_view(old).starts_with(name); });
+    env.push_back(std::move(e));
   }
   return !env.empty();
 }

@@ -131,7 +131,7 @@ std::string HostShellWord(std::string_view dos_path);
 // no shell names are left out). False when KELM_ENVFILE is not set or the file cannot be written.
 bool HandBackEnvironment(const std::vector<std::string>& env);
 // Reads such a file: the NAME=value strings of its export statements (a quoted value may hold
-// line ends); other lines are skipped. False when it cannot be read or holds no export statement
+// line ends; a name exported twice has its last value); other lines are skipped. False when it cannot be read or holds no export statement
 // at all (it is no environment then).
 bool ReadEnvironmentFile(const std::string& host_path, std::vector<std::string>& env);
 // Applies the final environment a program handed back to env, the caller's own, where `given` is

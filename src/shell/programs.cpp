@@ -152,10 +152,11 @@ void DosShell() {
     TtyWrite("\r\n\r\n");
   }
   RunProgram(GetEnvValue("COMSPEC"), "");
-  if (dos.dos_error != 0) {
+  // The message closes the dialogs but leaves the cleared screen; the main screen is drawn
+  // again either way.
+  if (dos.dos_error != 0)
     CommandInterpreterMissing();
-  } else {
+  else
     TakeBackTerminal();
-    RestoreMainScreen();
-  }
+  RestoreMainScreen();
 }

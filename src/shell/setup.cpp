@@ -188,6 +188,9 @@ void Setup() {
     if (FunctionKey()) {
       if (keyboard.function_key_letter == fkey::kF1) {
         ShowHelpTopic();
+        // Closing the help's window gives output to the dialog's window below it; the menu
+        // and the footer are placed on the whole screen.
+        WholeScreen();
         ShowFooter("Position anwählen und ggf. korrigieren"_cp);  // the help had its own
       }
       continue;  // other function keys do nothing here

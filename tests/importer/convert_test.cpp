@@ -61,6 +61,9 @@ TEST(Conversion, WrapVerse) {
             (L{"$1/1$ a xx", "xxxxxxxxxx", "xxxxxxxx"}));
   EXPECT_EQ(WrapVerse(1, 1, "aaaa b " + std::string(9, 'y') + " c", 10),
             (L{"$1/1$ aaaa", "b yyyyyyyy", "y c"}));
+  // The marker never stands alone: a first word too wide to go beside it is cut.
+  EXPECT_EQ(WrapVerse(1, 2, std::string(8, 'x') + " y", 10), (L{"$1/2$ xxxx", "xxxx y"}));
+  EXPECT_EQ(WrapVerse(1, 2, std::string(76, 'a')), (L{"$1/2$ " + std::string(72, 'a'), "aaaa"}));
   // The real width: every line fits, and the words come back in order.
   std::string text;
   for (int i = 0; i < 60; ++i) text += (i ? " " : "") + std::string(1 + i % 11, static_cast<char>('a' + i % 26));

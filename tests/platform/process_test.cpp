@@ -232,6 +232,13 @@ TEST_F(ProcessTest, EnvironmentHandedBack) {
   EXPECT_FALSE(HandBackEnvironment(env)) << "no KELM_ENVFILE, nothing to write";
   WriteFile(file, "declare -x A=\"b\"\n");
   EXPECT_FALSE(ReadEnvironmentFile(file.string(), back)) << "a file without export lines is no environment";
+  // A program that exports a name twice leaves its last value, as a shell sourcing the file has.
+  WriteFile(file, "export X='1'\nexport Y=a\nexport X='2'\n");
+  ASSERT_TRUE(ReadEnvironmentFile(file.string(), back));
+  EXPECT_EQ(back, (std::vector<std::string>{"Y=a", "X=2"}));
+  std::vector<std::string> own = {"X=0"};
+  ApplyReturnedEnvironment(own, {"X=0"}, back);
+  EXPECT_EQ(own, (std::vector<std::string>{"X=2", "Y=a"}));
 }
 
 TEST_F(ProcessTest, AReturnedEnvironmentIsTheNewEnvironment) {

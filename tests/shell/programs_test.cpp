@@ -183,9 +183,13 @@ TEST_F(ProgramsTest, CommandDosShellAndTails) {
     ++errors;
     QueueText(" ");
   };
+  shell.main_screen_flag = true;
   DosShell();
   EXPECT_EQ(errors, 1);
   EXPECT_EQ(dos.dos_error, doserr::kFileNotFound);
+  // After the message the main screen is whole again, not the shell's cleared screen.
+  EXPECT_EQ(VideoCell(60, 1).ch, 176);
+  EXPECT_EQ(VideoCell(60, 20).ch, 176);
 }
 
 TEST_F(ProgramsTest, APosixShellGetsDashCAndTheHostPathAsOneWord) {

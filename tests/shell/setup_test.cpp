@@ -144,12 +144,22 @@ TEST_F(SetupTest, SetupShowsTheSettingsAndStoresTextsInCapitals) {
 }
 
 TEST_F(SetupTest, SetupKeepsItsLastEntryAndShowsHelpInPlace) {
+  // The help opens its window over the dialog and closes it again, as the help viewer does.
+  setup_dialogs.show_help = [](int16_t topic) {
+    help_topics.push_back(topic);
+    OpenTitledWindow(HelpWindowColour(), 5, 3, 75, 21, "HILFE");
+    CloseShadowWindow();
+  };
   Run(::Setup, {
       Keys({kDown, kDown, kDown, kDown, kDown, kDown, kF1}),  // F1 on "Drucker"
       [] {
         EXPECT_EQ(help_topics, std::vector<int16_t>{10});
         EXPECT_EQ(RowText(25, 1, 80), "Position anwählen und ggf. korrigieren"_cp);
         EXPECT_EQ(VideoCell(11, 15).attr, 7) << "still on Drucker";
+        // The dialog stands as before the help: its title and entries in their places.
+        EXPECT_EQ(RowText(7, 10, 40), "SETUP: Grundeinstellungen");
+        EXPECT_EQ(RowText(9, 10, 70), "Verzeichnis Bibel:     C:\\BIBEL");
+        EXPECT_EQ(RowText(16, 10, 30), "Speichern & Ende");
         Keys({kF2, kDown, kDown, kEnter})();  // another function key does nothing
       },
   });
