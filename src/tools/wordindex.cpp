@@ -308,13 +308,14 @@ bool SameFolded(std::string_view a, std::string_view b) {
   }
 }
 
-// Doubles the table (or makes the first one); false when the memory gauge does not hold it. A
-// word's place comes from the hash bits in its tag while they suffice, else from its node.
-bool GrowSlots() {
+// Doubles the table (or makes the first one, of `first` slots, a power of two); false when the
+// memory gauge does not hold it. A word's place comes from the hash bits in its tag while they
+// suffice, else from its node.
+bool GrowSlots(uint32_t first = kFirstSlots) {
   const uint32_t old_count = word_index.slot_count;
   WordSlot* old = word_index.slots;
   WordNode** old_nodes = word_index.slot_nodes;
-  const uint32_t count = old_count == 0 ? kFirstSlots : 2 * old_count;
+  const uint32_t count = old_count == 0 ? first : 2 * old_count;
   if (count == 0) return false;  // 2^32 slots: no more
   auto* slots = static_cast<WordSlot*>(MemAllocAligned(count * sizeof(WordSlot)));
   auto* nodes = slots != nullptr ? static_cast<WordNode**>(MemAlloc(count * sizeof(WordNode*))) : nullptr;
@@ -859,7 +860,20 @@ bool CountBlocks(TextFile& source) {
 
 }  // namespace
 
+// The first table of a counting is made for the distinct words a text of the source's size is
+// likely to hold, about one in 320 bytes, but for no more than 16384 (32768 slots), so that a
+// Bible does not go through ten tables on its way; a guess too small lets the table grow as
+// ever, and when the memory gauge does not hold it the table starts small.
+constexpr int64_t kBytesPerNewWord = 320;
+constexpr uint32_t kMostFirstSlots = 32768;
+
 bool CountWords(TextFile& source) {
+  if (word_index.slots == nullptr) {
+    const int64_t expected = TextSize(source) / kBytesPerNewWord;
+    uint32_t slots = kFirstSlots;
+    while (slots < kMostFirstSlots && slots < 2 * expected) slots *= 2;
+    if (slots > kFirstSlots) GrowSlots(slots);
+  }
   const bool counted = CountBlocks(source);
   PlaceUnplaced();
   return counted;
