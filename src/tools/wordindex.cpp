@@ -741,8 +741,9 @@ namespace {
 // stays open into the next. Such a word is counted straight from the buffer unless it is
 // followed by a hyphen, is longer than 255 characters or lies at the buffer's end; those, and a
 // run of word bytes that begins with ß, are left to ReadWord, one word at a time, and the windows
-// go on after it. A word of up to 8 characters met before is mostly counted in its home slot at
-// once, with the table's place in registers. The totals of the words read are handed to the
+// go on after it. A word of up to 16 characters met before is mostly counted in its home slot at
+// once, with the table's place in registers (one of more than 8 characters after a look at the
+// rest of its word in its node). The totals of the words read are handed to the
 // record after each window in which they passed a multiple of 1024, when the running count is
 // shown, and at the end.
 bool CountBlocks(TextFile& source) {
@@ -769,10 +770,14 @@ bool CountBlocks(TextFile& source) {
     const auto hash = static_cast<uint32_t>(h >> 32);
     const uint32_t tag = Tag(hash, n);
     if (slots != nullptr) {
-      WordSlot& home = slots[hash >> shift];
-      if ((home.tag == tag) & (home.key == low) & (n <= 8)) [[likely]] {
-        home.count += 1;
-        return true;
+      const uint32_t i = hash >> shift;
+      WordSlot& home = slots[i];
+      if ((home.tag == tag) & (home.key == low)) [[likely]] {
+        // the rest of a longer word in its node
+        if (n <= 8 || (n <= kHashBlock && SameBytes(p + 8, NodeWord(*word_index.slot_nodes[i]).data() + 8, n - 8))) {
+          home.count += 1;
+          return true;
+        }
       }
     }
     const bool counted = CountSlowly(p, n, {low, hash, tag});
