@@ -141,26 +141,26 @@ constexpr ToolWindow kWindow = {10, 8, 70, 22, 12, 9, 69, 21};
 // Writes the entries within the limit, each line "word" or "word  count" with CR LF; false when
 // a write failed. The lines are put together in a buffer of some KiB and handed on in one piece.
 bool WriteEntries(TextFile& out, int16_t limit, bool show_counts) {
-  constexpr std::size_t kChunk = 8192;
-  char buffer[kChunk + kMaxWordLength + 16];  // room for one more line of the longest word
+  char buffer[8192];
   std::size_t used = 0;
   bool ok = true;
   WalkWords([&](const WordNode& n) {
     if (limit != 0 && static_cast<int64_t>(n.count) > limit) return;
     const std::string_view word = NodeWord(n);
-    std::memcpy(buffer + used, word.data(), word.size());
-    used += word.size();
-    if (show_counts) {
-      buffer[used++] = ' ';
-      buffer[used++] = ' ';
-      used = static_cast<std::size_t>(std::to_chars(buffer + used, buffer + sizeof buffer, n.count).ptr - buffer);
-    }
-    buffer[used++] = '\r';
-    buffer[used++] = '\n';
-    if (used >= kChunk) {
+    // the word, two blanks, a count of at most 10 digits, CR LF
+    if (used + word.size() + 14 > sizeof buffer) {
       ok = ok && TextWrite(out, {buffer, used});
       used = 0;
     }
+    char* at = std::copy(word.begin(), word.end(), buffer + used);
+    if (show_counts) {
+      *at++ = ' ';
+      *at++ = ' ';
+      at = std::to_chars(at, buffer + sizeof buffer, n.count).ptr;
+    }
+    *at++ = '\r';
+    *at++ = '\n';
+    used = static_cast<std::size_t>(at - buffer);
   });
   return ok && TextWrite(out, {buffer, used});
 }
