@@ -141,26 +141,26 @@ constexpr ToolWindow kWindow = {10, 8, 70, 22, 12, 9, 69, 21};
 // Writes the entries within the limit, each line "word" or "word  count" with CR LF; false when
 // a write failed. The lines are put together in a buffer of some KiB and handed on in one piece.
 bool WriteEntries(TextFile& out, int16_t limit, bool show_counts) {
-  constexpr std::size_t kChunk = 8192;
-  char buffer[kChunk + kMaxWordLength + 16];  // room for one more line of the longest word
+  char buffer[8192];
   std::size_t used = 0;
   bool ok = true;
   WalkWords([&](const WordNode& n) {
     if (limit != 0 && static_cast<int64_t>(n.count) > limit) return;
     const std::string_view word = NodeWord(n);
-    std::memcpy(buffer + used, word.data(), word.size());
-    used += word.size();
-    if (show_counts) {
-      buffer[used++] = ' ';
-      buffer[used++] = ' ';
-      used = static_cast<std::size_t>(std::to_chars(buffer + used, buffer + sizeof buffer, n.count).ptr - buffer);
-    }
-    buffer[used++] = '\r';
-    buffer[used++] = '\n';
-    if (used >= kChunk) {
+    // the word, two blanks, a count of at most 10 digits, CR LF
+    if (used + word.size() + 14 > sizeof buffer) {
       ok = ok && TextWrite(out, {buffer, used});
       used = 0;
     }
+    char* at = std::copy(word.begin(), word.end(), buffer + used);
+    if (show_counts) {
+      *at++ = ' ';
+      *at++ = ' ';
+      at = std::to_chars(at, buffer + sizeof buffer, n.count).ptr;
+    }
+    *at++ = '\r';
+    *at++ = '\n';
+    used = static_cast<std::size_t>(at - buffer);
   });
   return ok && TextWrite(out, {buffer, used});
 }
@@ -741,8 +741,9 @@ namespace {
 // stays open into the next. Such a word is counted straight from the buffer unless it is
 // followed by a hyphen, is longer than 255 characters or lies at the buffer's end; those, and a
 // run of word bytes that begins with ß, are left to ReadWord, one word at a time, and the windows
-// go on after it. A word of up to 8 characters met before is mostly counted in its home slot at
-// once, with the table's place in registers. The totals of the words read are handed to the
+// go on after it. A word of up to 16 characters met before is mostly counted in its home slot at
+// once, with the table's place in registers (one of more than 8 characters after a look at the
+// rest of its word in its node). The totals of the words read are handed to the
 // record after each window in which they passed a multiple of 1024, when the running count is
 // shown, and at the end.
 bool CountBlocks(TextFile& source) {
@@ -769,10 +770,14 @@ bool CountBlocks(TextFile& source) {
     const auto hash = static_cast<uint32_t>(h >> 32);
     const uint32_t tag = Tag(hash, n);
     if (slots != nullptr) {
-      WordSlot& home = slots[hash >> shift];
-      if ((home.tag == tag) & (home.key == low) & (n <= 8)) [[likely]] {
-        home.count += 1;
-        return true;
+      const uint32_t i = hash >> shift;
+      WordSlot& home = slots[i];
+      if ((home.tag == tag) & (home.key == low)) [[likely]] {
+        // the rest of a longer word in its node
+        if (n <= 8 || (n <= kHashBlock && SameBytes(p + 8, NodeWord(*word_index.slot_nodes[i]).data() + 8, n - 8))) {
+          home.count += 1;
+          return true;
+        }
       }
     }
     const bool counted = CountSlowly(p, n, {low, hash, tag});
