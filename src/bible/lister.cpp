@@ -355,6 +355,8 @@ void InitLineTable() {
 
 void ListFile(std::string_view path) {
   if (lister.swap_state == SwapState::in_bible) lister.swap_state = SwapState::none;
+  // Back from the Bible text of a swap: the file was listed before in this run.
+  const bool returning = lister.swap_state != SwapState::found && lister.return_position != 0;
   TextFile f;
   if (TextOpen(f, path, FileMode::read) != 0) {
     ShowError(err::kFileNotFound);
@@ -371,7 +373,7 @@ void ListFile(std::string_view path) {
   const bool cut = Load(f);
   TextClose(f);
   if (MaxAvail() < kShortMemory) TellLoading("Speicher voll! ");
-  if (cut) TellLoading("Datei zu lang! Nur die ersten 5978 Zeilen. ");
+  if (cut && !returning) TellLoading("Datei zu lang! Nur die ersten 5978 Zeilen. ");
 
   ConsoleSetArea(1, 1, kScreenCols, kScreenRows);
   ConsoleClearArea();

@@ -559,6 +559,51 @@ TEST_F(SearchListTest, SwapFromAHitHeaderAndBack) {
   }});
 }
 
+// A search list too long for the line table says so when it is listed, not again on each
+// return from the Bible text.
+TEST_F(SearchListTest, TooLongIsToldOnceAListingRun) {
+  Write("SUCH.DAT", Slurp(fs::path(KELM_GOSPELS_DATA) / "SUCH.DAT") + Numbered(6000));
+  const auto told = [] {
+    return ScreenRow(21, 4, 66) == "Datei zu lang! Nur die ersten 5978 Zeilen. Bitte Taste drücken."_cp;
+  };
+  const auto swap_and_back = [&](std::vector<Step>& steps) {
+    steps.push_back([] {
+      PushKey(kDown);
+      PushKey(kDown);
+      PushKey(kF5);
+    });
+    steps.push_back([] {
+      EXPECT_EQ(lister.swap_state, SwapState::in_bible);
+      PushKey(kF5);
+    });
+  };
+  std::vector<Step> steps = {[&] {
+    EXPECT_TRUE(told()) << ScreenDump();
+    PushKey(' ');
+  }};
+  swap_and_back(steps);
+  steps.push_back([&] {  // back in the search list at once, where it was left
+    EXPECT_FALSE(told()) << ScreenDump();
+    EXPECT_EQ(View(7), "MATTH.TXT 1, 3");
+    PushKey(kPgUp);
+  });
+  swap_and_back(steps);
+  steps.push_back([&] {
+    EXPECT_FALSE(told()) << ScreenDump();
+    EXPECT_EQ(lister.n, kMaxListedLines);
+    PushKey(kEsc);
+  });
+  RunAllSteps([] { ListFileWithSwaps(Dos("SUCH.DAT")); }, std::move(steps));
+  // A new listing run tells again.
+  List("SUCH.DAT", {
+      [&] {
+        EXPECT_TRUE(told()) << ScreenDump();
+        PushKey(' ');
+      },
+      [] { PushKey(kEsc); },
+  });
+}
+
 TEST_F(ListerTest, SwapWithoutAHeaderOrWithAnUnclearHit) {
   Write("BIBEL/JOHANN.TXT", Bible());
   Write("UNKLAR.DAT", std::string("Kopf\r\nJOHANN.TXT 3, 16\r\nverändert\r\n"_cp));
