@@ -64,32 +64,41 @@ void ShowPage() {
   }
 }
 
-// The input box opens over the view; false when it could not (then there is nothing to close).
+// A window of the lister opens over the view. When memory leaves no room for it, a bell
+// instead: nothing is written, the view stays as it is and output still goes to it (false:
+// the caller shows and asks nothing, and has nothing to close).
+bool OpenListerWindow(uint8_t attr, int x1, int y1, int x2, int y2) {
+  if (OpenShadowWindow(attr, x1, y1, x2, y2)) return true;
+  SetTextAttr(WindowColour());
+  ViewArea();
+  ConsoleWriteChar(7);
+  return false;
+}
+
+// The input box of the prompts and messages, the cursor at its text.
 bool OpenInputBox() {
-  const bool opened = OpenShadowWindow(FooterColour(), kBoxX1, kBoxY1, kBoxX2, kBoxY2);
+  if (!OpenListerWindow(FooterColour(), kBoxX1, kBoxY1, kBoxX2, kBoxY2)) return false;
   ConsoleSetArea(1, 1, kScreenCols, kScreenRows);
   ConsoleGotoXY(kBoxTextX, kBoxTextY);
   SetTextAttr(FooterColour());
-  return opened;
+  return true;
 }
 
 // Closes a box or the help screen: the screen beneath comes back and output goes to the view
 // again. The lister's key line on row 25 stays as it is.
-void CloseListerWindow(bool opened) {
-  if (opened) {
-    CloseWindow();
-    CloseWindow();
-    dialogs.window_count -= 2;
-  }
+void CloseListerWindow() {
+  CloseWindow();
+  CloseWindow();
+  dialogs.window_count -= 2;
   SetTextAttr(WindowColour());
   ViewArea();
 }
 
 void Tell(std::string_view message) {
-  const bool opened = OpenInputBox();
+  if (!OpenInputBox()) return;
   ConsoleWrite(message);
   GetKeyCode();
-  CloseListerWindow(opened);
+  CloseListerWindow();
 }
 
 // The first line from `start` on (up to the line before the last) that contains the search
@@ -154,37 +163,37 @@ void HomeOrEnd() {
 }
 
 void Find() {
-  const bool opened = OpenInputBox();
+  if (!OpenInputBox()) return;
   ConsoleWrite("Suchbegriff: ");
   EditLine(lister.search_text, kSearchFieldWidth);
   SetTextAttr(WindowColour());
   const bool cancelled = lister.search_text.empty() || keyboard.last_key_code == key::kEsc;
-  CloseListerWindow(opened);
+  CloseListerWindow();
   if (!cancelled) Search(lister.b - 22);
 }
 
 void FindNext() { Search(lister.b - 21); }
 
 void GoToVerse() {
-  const bool opened = OpenInputBox();
+  if (!OpenInputBox()) return;
   ConsoleWrite("Kapitel: ");
   int16_t chapter = 0;
   EditInteger(chapter, 3);
   if (chapter == 0 || keyboard.last_key_code == key::kEsc) {
-    CloseListerWindow(opened);
+    CloseListerWindow();
     return;
   }
   ConsoleWrite("  Vers: ");
   int16_t verse = 0;
   EditInteger(verse, 3);
-  CloseListerWindow(opened);
+  CloseListerWindow();
   if (verse == 0 || keyboard.last_key_code == key::kEsc) return;
   lister.search_text = "$" + std::to_string(chapter) + "/" + std::to_string(verse) + "$";
   Search(1);
 }
 
 void HelpScreen() {
-  const bool opened = OpenShadowWindow(HelpWindowColour(), 3, 3, 77, 22);
+  if (!OpenListerWindow(HelpWindowColour(), 3, 3, 77, 22)) return;
   const std::string rule = "   " + std::string(46, '\xC4');
   const std::string arrows = "   \x18\x19,Pgup,PgDn";
   const std::string_view lines[] = {
@@ -214,7 +223,7 @@ void HelpScreen() {
       ConsoleWrite(lines[i]);
   }
   GetKeyCode();
-  CloseListerWindow(opened);
+  CloseListerWindow();
 }
 
 // A header line of the search list names a book file and starts with neither a blank nor "-".

@@ -385,6 +385,38 @@ TEST_F(ListerTest, HelpScreenAndItsRestore) {
   });
 }
 
+// With no memory left for a window, the help screen, the prompts of F2 and F4 and the message
+// of a find that fails ring the bell instead, and the view stays as it is.
+TEST_F(ListerTest, NoRoomForAWindowLeavesTheViewAlone) {
+  Write("B.TXT", Numbered(60));
+  std::vector<Cell> before;
+  const int64_t budget = memory.budget;
+  const auto unchanged_after = [&](RawKey next, int bells) {
+    return [&, next, bells] {
+      EXPECT_TRUE(ChangedRows(before).empty()) << ScreenDump();
+      EXPECT_EQ(headless.bells, bells);
+      EXPECT_EQ(dialogs.window_count, 0);
+      PushKey(next);
+    };
+  };
+  List("B.TXT", {
+      [&] {
+        SetMemoryBudget(memory.in_use + 200);
+        before = Snapshot();
+        PushKey(kF1);
+      },
+      unchanged_after(kF2, 1),
+      unchanged_after(kF4, 2),
+      unchanged_after(kF3, 3),  // nothing to find again: its message has no room either
+      unchanged_after(kPgDn, 4),
+      [&] {
+        ExpectPage(24, 60);  // the listing goes on
+        SetMemoryBudget(budget);
+        PushKey(kEsc);
+      },
+  });
+}
+
 TEST_F(ListerTest, LongLinesAreCutAtColumn80) {
   const std::string wide(100, 'w');
   const std::string exact(80, 'e');
