@@ -44,7 +44,7 @@ void BuildDirectoryTable(DirectoryTable& table) {
   table.overflow = false;
 
   SearchRec rec;
-  DosFindFirst("*.*", dosattr::kDirectory, rec);
+  DosFindFirst("*.*", dosattr::kDirectory, rec, SearchDetail::kinds);  // names and the directory bit
   while (dos.dos_error == 0 && !sort_list.memory_short) {
     // Every directory is marked, also one with the read-only bit.
     const Item item = (rec.attr & dosattr::kDirectory) != 0 ? MakeItem(kDirectoryMark + rec.name)

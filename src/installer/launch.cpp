@@ -121,8 +121,8 @@ std::vector<ProcessArg> SplitTail(std::string_view tail) {
   return args;
 }
 
-// What a program writes, shown at the cursor: UTF-8 into code page 437, a line end as CR LF,
-// terminal control sequences left out.
+// What a program writes, shown at the cursor: UTF-8 into code page 437 (a byte that starts no
+// UTF-8 character as it is), a line end as CR LF, terminal control sequences left out.
 struct OutputShown {
   std::string pending;  // bytes of a character or a control sequence not yet complete
 };
@@ -159,8 +159,14 @@ void ShowOutput(OutputShown& o, std::string_view bytes) {
     if (i + static_cast<std::size_t>(need) >= s.size() && need > 0) break;
     std::size_t k = i;
     const char32_t code_point = cp437::DecodeUtf8(s, k);
-    const int b = cp437::FromCodePoint(code_point);
-    cp.push_back(b > 0 ? static_cast<char>(b) : '?');
+    if (code_point == 0xFFFD && k == i + 1) {
+      // No UTF-8 character starts here: a DOS-world program (the command interpreter with its
+      // output on no terminal) wrote the code page 437 character itself.
+      cp.push_back(static_cast<char>(c));
+    } else {
+      const int b = cp437::FromCodePoint(code_point);
+      cp.push_back(b > 0 ? static_cast<char>(b) : '?');
+    }
     i = k;
   }
   o.pending.erase(0, i);

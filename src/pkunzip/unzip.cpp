@@ -24,8 +24,19 @@ std::string ErrorText(uint16_t err) {
   }
 }
 
+// Whether DOS can create a file or directory of this name: an over-long base or extension is
+// cut to 8.3 as DOS cuts it; a blank, a second dot or an empty base cannot be.
+bool CreatableName(std::string_view part) {
+  const std::size_t dot = part.find('.');
+  const std::string_view base = part.substr(0, dot);
+  if (dot == std::string_view::npos) return IsValidShortName(base.substr(0, 8));
+  const std::string_view ext = part.substr(dot + 1);
+  if (ext.find('.') != std::string_view::npos) return false;
+  return IsValidShortName(std::string(base.substr(0, 8)) + "." + std::string(ext.substr(0, 3)));
+}
+
 // The parts of a stored name, or false when the name would leave the target directory (an
-// absolute path, a drive, a "..") or holds characters no DOS name has.
+// absolute path, a drive, a "..") or is no name DOS can create.
 bool NameParts(std::string_view name, std::vector<std::string>& parts) {
   parts.clear();
   if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
@@ -37,10 +48,7 @@ bool NameParts(std::string_view name, std::vector<std::string>& parts) {
     i = end + 1;
     if (part.empty() || part == ".") continue;
     if (part == "..") return false;
-    for (char c : part) {
-      const auto b = static_cast<uint8_t>(c);
-      if (b < 0x20 || std::string_view("\"*:<>?|").find(c) != std::string_view::npos) return false;
-    }
+    if (!CreatableName(part)) return false;
     parts.push_back(DosUpper(part));
   }
   return !parts.empty();

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <ctime>
 #include <set>
+#include <unordered_set>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/dospath.h"
@@ -120,6 +122,8 @@ struct DirName {
   std::string long_upper;  // the host's name in code page 437 capitals
   bool exact;              // the host's name has a code page 437 form
   std::string dos;         // the 8.3 name or the short alias
+  unsigned char type;      // the kind of entry as the directory read tells it (DT_REG, DT_DIR,
+                           // ...; DT_UNKNOWN where the file system does not say)
 };
 
 // The names of a host directory, sorted, each with its DOS name. A valid 8.3 name that is written
@@ -129,15 +133,17 @@ bool ReadDirNames(const std::string& dir, std::vector<DirName>& names) {
   names.clear();
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) return false;
-  while (const dirent* e = readdir(d)) {
+  std::vector<std::pair<std::string, unsigned char>> read;  // the names and kinds, sorted before
+  while (const dirent* e = readdir(d)) {                    // they become DirNames
     const std::string_view n = e->d_name;
     if (n == "." || n == "..") continue;
-    names.push_back({std::string(n), {}, true, {}});
+    read.emplace_back(std::string(n), e->d_type);
   }
   closedir(d);
-  std::sort(names.begin(), names.end(),
-            [](const DirName& a, const DirName& b) { return a.host < b.host; });
-  std::set<std::string> taken;
+  std::sort(read.begin(), read.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  names.reserve(read.size());
+  for (auto& [host, type] : read) names.push_back({std::move(host), {}, true, {}, type});
+  std::unordered_set<std::string> taken(2 * names.size());
   std::vector<std::string> cps(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     cps[i] = HostToCp(names[i].host, names[i].exact);
@@ -329,10 +335,17 @@ uint16_t Walk(std::string_view path, PathUse use, Walked& w) {
   return 0;
 }
 
-bool ReadOnly(const struct stat& st) {
-  if (geteuid() == 0) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-  if (st.st_uid == geteuid()) return (st.st_mode & S_IWUSR) == 0;
-  if (st.st_gid == getegid()) return (st.st_mode & S_IWGRP) == 0;
+// Who the program runs as, for telling read-only entries: taken once per question (a search asks
+// for every entry of a directory).
+struct Identity {
+  uid_t uid = geteuid();
+  gid_t gid = getegid();
+};
+
+bool ReadOnly(const struct stat& st, const Identity& id = Identity{}) {
+  if (id.uid == 0) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  if (st.st_uid == id.uid) return (st.st_mode & S_IWUSR) == 0;
+  if (st.st_gid == id.gid) return (st.st_mode & S_IWGRP) == 0;
   return (st.st_mode & S_IWOTH) == 0;
 }
 
@@ -369,23 +382,65 @@ uint32_t PackDosTime(time_t t) {
   return date << 16 | tod;
 }
 
-// The directory entry of a host path; false when the host cannot show it (a broken link, or a
-// link that leads outside the drive).
-bool StatEntry(const std::string& path, const std::string& host_name, const std::string& root,
-               DosDirEntry& e) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return false;
-  if (S_ISLNK(st.st_mode) && (!RealInside(path, root) || stat(path.c_str(), &st) != 0)) return false;
+// Whether a host name is hidden in the DOS world: one that begins with a dot (but "..").
+bool HiddenName(const std::string& host_name) {
+  return host_name.size() > 1 && host_name[0] == '.' && host_name != "..";
+}
+
+// The directory entry of a host name from the host's facts about it.
+void FillEntry(const struct stat& st, const std::string& host_name, const Identity& id, DosDirEntry& e) {
   e.attr = S_ISDIR(st.st_mode) ? dosattr::kDirectory
            : S_ISREG(st.st_mode) ? dosattr::kArchive
                                  : dosattr::kSystem;
-  if (host_name.size() > 1 && host_name[0] == '.' && host_name != "..") e.attr |= dosattr::kHidden;
-  if (ReadOnly(st)) e.attr |= dosattr::kReadOnly;
+  if (HiddenName(host_name)) e.attr |= dosattr::kHidden;
+  if (ReadOnly(st, id)) e.attr |= dosattr::kReadOnly;
   e.size = S_ISDIR(st.st_mode) ? 0
            : st.st_size > INT32_MAX ? INT32_MAX
                                     : static_cast<int32_t>(st.st_size);
   e.time = PackDosTime(st.st_mtime);
+}
+
+// The directory entry of a host path; false when the host cannot show it (a broken link, or a
+// link that leads outside the drive).
+bool StatEntry(const std::string& path, const std::string& host_name, const std::string& root,
+               DosDirEntry& e, const Identity& id) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return false;
+  if (S_ISLNK(st.st_mode) && (!RealInside(path, root) || stat(path.c_str(), &st) != 0)) return false;
+  FillEntry(st, host_name, id, e);
   return true;
+}
+
+// The same for the name host_name of the host directory dir, open as dir_fd: looked at from the
+// open directory, so that the host does not walk the path for every name of a large directory.
+bool StatEntryAt(int dir_fd, const std::string& dir, const std::string& host_name, const std::string& root,
+                 DosDirEntry& e, const Identity& id) {
+  struct stat st;
+  if (fstatat(dir_fd, host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (S_ISLNK(st.st_mode)) return StatEntry(HostChild(dir, host_name), host_name, root, e, id);
+  FillEntry(st, host_name, id, e);
+  return true;
+}
+
+// The attributes of an entry as the kind the directory read tells gives them (read-only, size
+// and time left 0); false when it tells none that does (an unknown kind, or a link).
+bool KindEntry(unsigned char type, const std::string& host_name, DosDirEntry& e) {
+  if (type == DT_DIR) e.attr = dosattr::kDirectory;
+  else if (type == DT_REG) e.attr = dosattr::kArchive;
+  else if (type == DT_FIFO || type == DT_SOCK || type == DT_CHR || type == DT_BLK) e.attr = dosattr::kSystem;
+  else return false;
+  if (HiddenName(host_name)) e.attr |= dosattr::kHidden;
+  return true;
+}
+
+// Whether an entry of the kind the directory read tells (and of that name) is one the search
+// leaves out whatever the host says of it further: hidden, a directory or a system file
+// where the search does not ask for them.
+bool LeftOutByKind(unsigned char type, const std::string& host_name, uint8_t search_attr) {
+  if (HiddenName(host_name) && (search_attr & dosattr::kHidden) == 0) return true;
+  if (type == DT_DIR) return (search_attr & dosattr::kDirectory) == 0;
+  if (type == DT_FIFO || type == DT_SOCK || type == DT_CHR || type == DT_BLK) return (search_attr & dosattr::kSystem) == 0;
+  return false;  // a file, a link (whose target decides) or unknown
 }
 
 // A name in the 11-character form of a DOS directory entry (8 + 3, padded with blanks).
@@ -674,7 +729,7 @@ bool DosSameFile(std::string_view a, std::string_view b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-void DosFindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec) {
+void DosFindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec, SearchDetail detail) {
   rec = SearchRec{};
   const std::size_t sep = pattern.find_last_of("\\/:");
   const std::string_view dir_part = sep == std::string_view::npos ? std::string_view() : pattern.substr(0, sep + 1);
@@ -692,9 +747,10 @@ void DosFindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec) {
   const std::string& root = dos.root[w.drive];
   const std::string dir = HostJoin(root, w.parts);
   const bool wild = name.find_first_of("*?") != std::string_view::npos;
+  const Identity id;
   auto add = [&](const std::string& host_path, const std::string& host_name, std::string dos_name) {
     DosDirEntry e{std::move(dos_name), 0, 0, 0};
-    if (StatEntry(host_path, host_name, root, e) && Wanted(e.attr, attr)) rec.found.push_back(std::move(e));
+    if (StatEntry(host_path, host_name, root, e, id) && Wanted(e.attr, attr)) rec.found.push_back(std::move(e));
   };
   if (!wild) {
     if (name == "." || name == "..") {
@@ -709,13 +765,28 @@ void DosFindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec) {
   }
   const std::string fcb = FcbPattern(name);
   if (!w.parts.empty()) {
-    if (FcbMatch(fcb, FcbName("."))) add(dir, ".", ".");
-    if (FcbMatch(fcb, FcbName(".."))) add(HostJoin(root, w.parts, w.parts.size() - 1), "..", "..");
+    if (detail == SearchDetail::kinds) {  // the directory and its parent are directories
+      for (const char* dots : {".", ".."})
+        if (FcbMatch(fcb, FcbName(dots)) && Wanted(dosattr::kDirectory, attr))
+          rec.found.push_back({dots, dosattr::kDirectory, 0, 0});
+    } else {
+      if (FcbMatch(fcb, FcbName("."))) add(dir, ".", ".");
+      if (FcbMatch(fcb, FcbName(".."))) add(HostJoin(root, w.parts, w.parts.size() - 1), "..", "..");
+    }
   }
   std::vector<DirName> names;
   ReadDirNames(dir, names);
-  for (const DirName& n : names)
-    if (FcbMatch(fcb, FcbName(n.dos))) add(HostChild(dir, n.host), n.host, n.dos);
+  const int dir_fd = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  rec.found.reserve(rec.found.size() + names.size());
+  for (const DirName& n : names) {
+    if (!FcbMatch(fcb, FcbName(n.dos)) || LeftOutByKind(n.type, n.host, attr)) continue;
+    DosDirEntry e{n.dos, 0, 0, 0};
+    const bool seen = (detail == SearchDetail::kinds && KindEntry(n.type, n.host, e)) ||
+                      (dir_fd >= 0 ? StatEntryAt(dir_fd, dir, n.host, root, e, id)
+                                   : StatEntry(HostChild(dir, n.host), n.host, root, e, id));
+    if (seen && Wanted(e.attr, attr)) rec.found.push_back(std::move(e));
+  }
+  if (dir_fd >= 0) close(dir_fd);
   Deliver(rec);
 }
 

@@ -85,11 +85,21 @@ struct SearchRec {
   std::size_t next = 0;             // the next entry DosFindNext delivers
 };
 
+// What a directory search looks up of each entry it finds.
+enum class SearchDetail : uint8_t {
+  full,   // its attributes, size and time, as DOS gives them
+  kinds,  // its name and kind only, for a caller that wants no more (a list of names): the
+          // directory, archive, hidden and system bits of attr as the host's directory read tells
+          // them, while the read-only bit, the size and the time stay 0; an entry whose kind the
+          // directory read does not tell, a link, and a name searched without wildcards are looked
+          // up in full
+};
+
 // Finds the first entry for a path whose last part may hold the wildcards * and ?. Normal,
 // read-only and archive files are always found; hidden and system files and directories only
 // when attr asks for them. "." and ".." come first in a subdirectory, never in a drive's root.
 // Sets dos.dos_error: 0 found, 3 path not found, 18 no (more) entries.
-void DosFindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec);
+void DosFindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec, SearchDetail detail = SearchDetail::full);
 void DosFindNext(SearchRec& rec);
 // Whether a file name matches a wildcard pattern as the directory search matches it ("*.*" every
 // name, "*" the rest of the name or of the extension, "?" one character; without regard to case).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -137,20 +138,31 @@ static_assert(kDashLine.size() == 60);
 // The dialog window (10,8)-(70,22); its text goes inside the frame, one column in.
 constexpr ToolWindow kWindow = {10, 8, 70, 22, 12, 9, 69, 21};
 
-// Writes the entries within the limit; false when a write failed.
+// Writes the entries within the limit, each line "word" or "word  count" with CR LF; false when
+// a write failed. The lines are put together in a buffer of some KiB and handed on in one piece.
 bool WriteEntries(TextFile& out, int16_t limit, bool show_counts) {
+  char buffer[8192];
+  std::size_t used = 0;
   bool ok = true;
-  std::string line;
   WalkWords([&](const WordNode& n) {
     if (limit != 0 && static_cast<int64_t>(n.count) > limit) return;
-    line = NodeWord(n);
-    if (show_counts) {
-      line += "  ";
-      line += std::to_string(n.count);
+    const std::string_view word = NodeWord(n);
+    // the word, two blanks, a count of at most 10 digits, CR LF
+    if (used + word.size() + 14 > sizeof buffer) {
+      ok = ok && TextWrite(out, {buffer, used});
+      used = 0;
     }
-    if (ok) ok = TextWriteLine(out, line);
+    char* at = std::copy(word.begin(), word.end(), buffer + used);
+    if (show_counts) {
+      *at++ = ' ';
+      *at++ = ' ';
+      at = std::to_chars(at, buffer + sizeof buffer, n.count).ptr;
+    }
+    *at++ = '\r';
+    *at++ = '\n';
+    used = static_cast<std::size_t>(at - buffer);
   });
-  return ok;
+  return ok && TextWrite(out, {buffer, used});
 }
 
 // The bytes of a node with a word of n characters: the node, the length and the characters.
@@ -296,13 +308,14 @@ bool SameFolded(std::string_view a, std::string_view b) {
   }
 }
 
-// Doubles the table (or makes the first one); false when the memory gauge does not hold it. A
-// word's place comes from the hash bits in its tag while they suffice, else from its node.
-bool GrowSlots() {
+// Doubles the table (or makes the first one, of `first` slots, a power of two); false when the
+// memory gauge does not hold it. A word's place comes from the hash bits in its tag while they
+// suffice, else from its node.
+bool GrowSlots(uint32_t first = kFirstSlots) {
   const uint32_t old_count = word_index.slot_count;
   WordSlot* old = word_index.slots;
   WordNode** old_nodes = word_index.slot_nodes;
-  const uint32_t count = old_count == 0 ? kFirstSlots : 2 * old_count;
+  const uint32_t count = old_count == 0 ? first : 2 * old_count;
   if (count == 0) return false;  // 2^32 slots: no more
   auto* slots = static_cast<WordSlot*>(MemAllocAligned(count * sizeof(WordSlot)));
   auto* nodes = slots != nullptr ? static_cast<WordNode**>(MemAlloc(count * sizeof(WordNode*))) : nullptr;
@@ -437,15 +450,21 @@ void Abandon(TextFile& source, int error) {
 bool AddWord(std::string_view word, const WordKey& k, bool into_tree);
 
 // A word of n characters at p with its key counted; a new word waits on the list of the words to
-// be placed.
+// be placed. A word met away from its home slot trades places with the word there once it is
+// the more frequent one, so that the frequent words come to be found at the first look: the
+// words between its home and its place fill every slot, so both stay on their probe paths.
 [[gnu::always_inline]] inline bool CountKeyed(const char* p, std::size_t n, const WordKey& k) {
   if (word_index.slots == nullptr) return AddWord({p, n}, k, false);
-  WordSlot& slot = word_index.slots[FindSlot(p, n, k)];
-  if (slot.tag != 0) {
-    slot.count += 1;
-    return true;
+  const uint32_t i = FindSlot(p, n, k);
+  WordSlot* const slots = word_index.slots;
+  if (slots[i].tag == 0) return AddWord({p, n}, k, false);
+  slots[i].count += 1;
+  const uint32_t home = HomeSlot(k.hash);
+  if (i != home && slots[i].count > slots[home].count) {
+    std::swap(slots[i], slots[home]);
+    std::swap(word_index.slot_nodes[i], word_index.slot_nodes[home]);
   }
-  return AddWord({p, n}, k, false);
+  return true;
 }
 
 // A word read, of which `readable` bytes may be read from its start, counted under the hash
@@ -722,8 +741,9 @@ namespace {
 // stays open into the next. Such a word is counted straight from the buffer unless it is
 // followed by a hyphen, is longer than 255 characters or lies at the buffer's end; those, and a
 // run of word bytes that begins with ß, are left to ReadWord, one word at a time, and the windows
-// go on after it. A word of up to 8 characters met before is mostly counted in its home slot at
-// once, with the table's place in registers. The totals of the words read are handed to the
+// go on after it. A word of up to 16 characters met before is mostly counted in its home slot at
+// once, with the table's place in registers (one of more than 8 characters after a look at the
+// rest of its word in its node). The totals of the words read are handed to the
 // record after each window in which they passed a multiple of 1024, when the running count is
 // shown, and at the end.
 bool CountBlocks(TextFile& source) {
@@ -750,10 +770,14 @@ bool CountBlocks(TextFile& source) {
     const auto hash = static_cast<uint32_t>(h >> 32);
     const uint32_t tag = Tag(hash, n);
     if (slots != nullptr) {
-      WordSlot& home = slots[hash >> shift];
-      if ((home.tag == tag) & (home.key == low) & (n <= 8)) [[likely]] {
-        home.count += 1;
-        return true;
+      const uint32_t i = hash >> shift;
+      WordSlot& home = slots[i];
+      if ((home.tag == tag) & (home.key == low)) [[likely]] {
+        // the rest of a longer word in its node
+        if (n <= 8 || (n <= kHashBlock && SameBytes(p + 8, NodeWord(*word_index.slot_nodes[i]).data() + 8, n - 8))) {
+          home.count += 1;
+          return true;
+        }
       }
     }
     const bool counted = CountSlowly(p, n, {low, hash, tag});
@@ -841,7 +865,20 @@ bool CountBlocks(TextFile& source) {
 
 }  // namespace
 
+// The first table of a counting is made for the distinct words a text of the source's size is
+// likely to hold, about one in 320 bytes, but for no more than 16384 (32768 slots), so that a
+// Bible does not go through ten tables on its way; a guess too small lets the table grow as
+// ever, and when the memory gauge does not hold it the table starts small.
+constexpr int64_t kBytesPerNewWord = 320;
+constexpr uint32_t kMostFirstSlots = 32768;
+
 bool CountWords(TextFile& source) {
+  if (word_index.slots == nullptr) {
+    const int64_t expected = TextSize(source) / kBytesPerNewWord;
+    uint32_t slots = kFirstSlots;
+    while (slots < kMostFirstSlots && slots < 2 * expected) slots *= 2;
+    if (slots > kFirstSlots) GrowSlots(slots);
+  }
   const bool counted = CountBlocks(source);
   PlaceUnplaced();
   return counted;

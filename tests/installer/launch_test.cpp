@@ -33,6 +33,8 @@ class LaunchTest : public InstallerTest {
     WriteProgram(c_ / "BIN" / "FOO", "echo \"FOO=$FOO\"\n");
     WriteProgram(c_ / "BIN" / "SELBST", "kill -TERM $$\n");
     WriteProgram(c_ / "BIN" / "UMLAUT", "printf 'Gr\\303\\274\\303\\237e\\n\\033[1mfett\\033[0m\\n'\n");
+    // The command interpreter writes code page 437 when its output is no terminal.
+    WriteProgram(c_ / "BIN" / "DOSAUS", "printf 'gen\\201gend Datentr\\204ger\\n'\n");
     WriteHostFile(c_ / "BIN" / "STAPEL.BAT", "echo x\r\n");
   }
   std::vector<std::string> Env() {
@@ -94,6 +96,12 @@ TEST_F(LaunchTest, OutputOnTheScreenAndRedirected) {
   EXPECT_EQ(Row(2), "fett");
   EXPECT_EQ(Row(3), "danach");
   EXPECT_EQ(VideoCell(1, 1).attr, 0x1E);
+  // A byte that begins no UTF-8 character is taken as the code page 437 character it is.
+  ResetHeadless();
+  MapTestDrives(c_);
+  RunWith({"1ADOSAUS", "1AUMLAUT"});
+  EXPECT_EQ(Row(1), "gen\x81gend Datentr\x84ger");
+  EXPECT_EQ(Row(2), "Gr\x81\xE1" "e");
   // > creates or empties, >> appends; NUL swallows; an output that cannot be made: no redirection.
   ResetHeadless();
   MapTestDrives(c_);

@@ -105,10 +105,16 @@ TEST_F(UnzipTest, ADamagedEntryLeavesNoFileAndTheOthersAreUnpacked) {
 TEST_F(UnzipTest, EntriesLeavingTheTargetAreRefused) {
   ASSERT_TRUE(MakeZip((a_ / "BOESE.ZIP").string(), {{"../raus.txt", "x"}, {"/absolut.txt", "x"},
                                                     {"C:\\laufwerk.txt", "x"}, {"a/../../b.txt", "x"},
-                                                    {"..\\dos.txt", "x"}, {"fra?ge.txt", "x"}, {"ok.txt", "ok"}}));
+                                                    {"..\\dos.txt", "x"}, {"fra?ge.txt", "x"},
+                                                    // names DOS cannot create: passed over, and
+                                                    // the entries after them still unpacked
+                                                    {"Lies mich.txt", "x"}, {"__MACOSX/._ok.txt", "x"},
+                                                    {"a.b.txt", "x"}, {"langername.text", "l"},
+                                                    {"ok.txt", "ok"}}));
   EXPECT_EQ(Unpack("A:\\BOESE.ZIP"), unzip::kSkipped);
-  EXPECT_EQ(errors_.size(), 6u);
-  EXPECT_EQ(Tree(c_), (std::vector<std::string>{"BIBEL", "BIBEL/OK.TXT"}));
+  EXPECT_EQ(errors_.size(), 9u);
+  // An over-long name is cut to 8.3, as DOS creates it.
+  EXPECT_EQ(Tree(c_), (std::vector<std::string>{"BIBEL", "BIBEL/LANGERNA.TEX", "BIBEL/OK.TXT"}));
   EXPECT_EQ(Tree(a_), std::vector<std::string>{"BOESE.ZIP"});
   // Entries the file names do not ask for are passed over, the refused ones too.
   EXPECT_EQ(Unpack("A:\\BOESE.ZIP", "C:\\BIBEL", {"OK.TXT"}), unzip::kOk);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -285,6 +286,54 @@ TEST_F(DosWorldTest, FindFirstAndNext) {
   EXPECT_EQ(dos.dos_error, doserr::kPathNotFound);
   DosFindFirst("E:\\*.*", dosattr::kAnyFile, rec);
   EXPECT_EQ(dos.dos_error, doserr::kPathNotFound);
+}
+
+// The search for names and kinds finds what the full search finds, with the same directory,
+// archive, hidden and system bits: a link in full, every other entry without its read-only bit,
+// size and time.
+TEST_F(DosWorldTest, FindByKindsFindsWhatTheFullSearchFinds) {
+  const fs::path texte = c_ / "Texte";
+  fs::create_symlink("readme.txt", texte / "zeiger.txt");
+  fs::create_symlink("fehlt.txt", texte / "kaputt.txt");
+  fs::create_symlink("../../outside/secret.txt", texte / "hinaus.txt");
+  ASSERT_EQ(mkfifo((texte / "rohr").c_str(), 0644), 0);
+  fs::create_directories(texte / "fest");
+  chmod((texte / "README.TXT").c_str(), 0444);
+  chmod((texte / "fest").c_str(), 0555);
+  struct Entry {
+    std::string name;
+    uint8_t attr;
+    int32_t size;
+    bool operator==(const Entry&) const = default;
+  };
+  const auto find = [](std::string_view pattern, uint8_t attr, SearchDetail detail) {
+    std::vector<Entry> found;
+    SearchRec rec;
+    for (DosFindFirst(pattern, attr, rec, detail); dos.dos_error == 0; DosFindNext(rec)) {
+      found.push_back({rec.name, rec.attr, rec.size});
+      if (detail == SearchDetail::kinds && rec.name != "ZEIGER.TXT") {
+        EXPECT_EQ(rec.time, 0u) << rec.name;
+      }
+    }
+    return found;
+  };
+  for (const uint8_t attr : {uint8_t{0}, dosattr::kDirectory, dosattr::kHidden, dosattr::kAnyFile}) {
+    SCOPED_TRACE("attr " + std::to_string(attr));
+    std::vector<Entry> want = find("C:\\TEXTE\\*.*", attr, SearchDetail::full);
+    for (Entry& e : want) {
+      if (e.name != "ZEIGER.TXT") e = {e.name, static_cast<uint8_t>(e.attr & ~dosattr::kReadOnly), 0};
+    }
+    EXPECT_EQ(find("C:\\TEXTE\\*.*", attr, SearchDetail::kinds), want);
+    EXPECT_FALSE(want.empty());
+  }
+  // the read-only file and directory do show read-only in full, the link its target's size
+  const std::vector<Entry> full = find("C:\\TEXTE\\*.*", dosattr::kAnyFile, SearchDetail::full);
+  const auto has = [&](const Entry& e) { return std::find(full.begin(), full.end(), e) != full.end(); };
+  EXPECT_TRUE(has({"README.TXT", dosattr::kArchive | dosattr::kReadOnly, 1}));
+  EXPECT_TRUE(has({"FEST", dosattr::kDirectory | dosattr::kReadOnly, 0}) || geteuid() == 0);
+  EXPECT_TRUE(has({"ZEIGER.TXT", dosattr::kArchive, 1}));
+  EXPECT_TRUE(has({"ROHR", dosattr::kSystem, 0}));
+  chmod((texte / "fest").c_str(), 0755);
 }
 
 TEST(DosNames, ShortNamesAndCapitals) {
