@@ -5,11 +5,13 @@
 #include "command/command.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
+#include "platform/dosfile.h"
 #include "platform/process.h"
 #include "platform/teletype.h"
 
 int main(int argc, char** argv) {
   InitDos();
+  CatchFileSizeLimit();  // a COPY past ulimit -f says so instead of ending the interpreter
   ProvideCommandInterpreter();
   InitInterpreter();
   TtyCatchInterrupt();

@@ -9,6 +9,7 @@
 #include "platform/backend.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
+#include "platform/dosfile.h"
 #include "platform/memory.h"
 
 namespace {
@@ -37,6 +38,7 @@ bool LooksLikeDirectory(std::string_view arg) {
 int main(int argc, char** argv) {
   InitMemory();
   InitDos();
+  CatchFileSizeLimit();  // a file past ulimit -f is a failed write (exit code 3)
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(cp437::FromUtf8(argv[i]));
   if (args.empty() || args[0].empty() || args[0][0] == '-') {

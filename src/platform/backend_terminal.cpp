@@ -210,15 +210,12 @@ void OnContinue(int) {
   errno = saved_errno;
 }
 
-// A write beyond the file size limit then fails and is reported, instead of ending the program.
-void OnFileTooLarge(int) {}
-
 void InstallSignals() {
   ForEachEndingSignal([](int sig) { Handle(sig, OnFatalSignal, SA_RESETHAND); });
   Handle(SIGWINCH, OnResize, 0);
   Handle(SIGTSTP, OnStop, SA_RESTART);
   Handle(SIGCONT, OnContinue, SA_RESTART);
-  Handle(SIGXFSZ, OnFileTooLarge, SA_RESTART);
+  CatchFileSizeLimit();  // a write beyond the file size limit fails and is reported
 }
 
 void ResetSignals() {

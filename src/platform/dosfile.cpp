@@ -565,6 +565,18 @@ void TextAbandon(TextFile& f) {
   f = TextFile{};
 }
 
+namespace {
+void OnFileSizeLimit(int) {}
+}  // namespace
+
+void CatchFileSizeLimit() {
+  struct sigaction sa = {};
+  sa.sa_handler = OnFileSizeLimit;  // not SIG_IGN: an ignored signal would stay so in children
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGXFSZ, &sa, nullptr);
+}
+
 void TextAbandonAllOutputs() {
   for (UnfinishedOutput& o : outputs) {
     if (!o.in_use) continue;

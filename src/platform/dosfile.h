@@ -113,6 +113,10 @@ void TextAbandon(TextFile& f);
 // Abandons every output still open; safe in a signal handler (the terminal backend calls it on a
 // fatal signal).
 void TextAbandonAllOutputs();
+// From now on a write past the host's file-size limit (ulimit -f) fails as on a full disk and is
+// reported, instead of the limit's signal ending the program. Programs started afterwards get the
+// signal at its default again (exec resets a caught signal).
+void CatchFileSizeLimit();
 // A file opened for reading as DOS's open-handle service does, for data that is no text (an
 // archive): the handle (a host file descriptor that may be handed to a library, which then closes
 // it), or the DOS error (2, 3, 5 as TextOpen).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <optional>
@@ -340,6 +341,33 @@ TEST_F(CommandTest, CopyToAFullDiskLeavesNoTarget) {
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(c_)) left.push_back(e.path().filename().string());
   EXPECT_EQ(left.size(), 8u) << "no temporary file stays behind";
+}
+
+TEST_F(CommandTest, AFileSizeLimitFailsTheCopyAndEndsNoInterpreter) {
+  WriteHostFile(c_ / "GROSS.DAT", std::string(200000, 'g'));
+  WriteHostFile(c_ / "ALT.DAT", "alt");
+  const auto Interpreter = [&](const std::string& line) {
+    return RunUnderFileSizeLimit({KELM4_COMMAND, "/C", line}, c_,
+                                 {{"KELM_DRIVE_C", c_.string()}, {"PATH", bin_.string() + ":/usr/bin:/bin"}}, 65536);
+  };
+  for (const char* line : {"COPY GROSS.DAT NEU.DAT", "COPY A.TXT+GROSS.DAT ALT.DAT"}) {
+    const auto [status, out] = Interpreter(line);
+    ASSERT_TRUE(WIFEXITED(status)) << line << ": ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << line;
+    EXPECT_NE(out.find("Nicht genügend Speicherplatz auf dem Datenträger"_cp), std::string::npos) << line << ": " << out;
+  }
+  EXPECT_FALSE(fs::exists(c_ / "NEU.DAT"));
+  EXPECT_EQ(Slurp(c_ / "ALT.DAT"), "alt");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(c_)) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left.size(), 8u) << "no temporary file stays behind";
+  // A program it starts meets the limit's signal at its default.
+  WriteHostFile(bin_ / "schreib", "#!/bin/sh\nhead -c 200000 /dev/zero > GROSS.BIN\necho \"head: $?\"\n");
+  fs::permissions(bin_ / "schreib", fs::perms::owner_all);
+  const auto [status, out] = Interpreter("schreib");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(out.ends_with("head: 153\n")) << out;  // 128 + SIGXFSZ: ended by it, not told EFBIG
+  fs::remove(c_ / "GROSS.BIN");
 }
 
 TEST(CommandHelpers, WordsPatternsAndDevices) {

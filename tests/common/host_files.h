@@ -4,12 +4,16 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // The bytes of a host file; empty when it cannot be read.
 inline std::string Slurp(const std::filesystem::path& p) {
@@ -69,3 +73,39 @@ struct DiskFullAfter {
   DiskFullAfter& operator=(const DiskFullAfter&) = delete;
   rlimit old{};
 };
+
+// Runs a program (argv[0] its path) in dir with the settings added to the environment, under a
+// file-size limit of `bytes` with the limit's signal at its default, as a shell with ulimit -f
+// starts it. The wait status and what the program wrote to its standard output and error.
+inline std::pair<int, std::string> RunUnderFileSizeLimit(const std::vector<std::string>& argv,
+                                                         const std::filesystem::path& dir,
+                                                         const std::vector<std::pair<std::string, std::string>>& env,
+                                                         rlim_t bytes) {
+  int fds[2];
+  if (pipe(fds) != 0) return {-1, {}};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    dup2(fds[1], 2);
+    close(fds[0]);
+    close(fds[1]);
+    const rlimit small = {bytes, bytes};
+    setrlimit(RLIMIT_FSIZE, &small);
+    signal(SIGXFSZ, SIG_DFL);
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = -1;
+  waitpid(pid, &status, 0);
+  return {status, out};
+}

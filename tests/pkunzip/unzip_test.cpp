@@ -131,6 +131,15 @@ TEST_F(UnzipTest, AFullDiskOrAnUnwritableTargetKeepsTheOldFile) {
   EXPECT_EQ(errors_, std::vector<std::string>{"C:\\BIBEL\\GROSS.TXT: Datenträger voll"});
   EXPECT_EQ(Tree(c_ / "BIBEL"), std::vector<std::string>{"GROSS.TXT"});  // no half file, no temporary
   EXPECT_EQ(Slurp(c_ / "BIBEL" / "GROSS.TXT"), "alt");
+  // The program under ulimit -f, the limit's signal at its default: the same failed write, and
+  // no signal ending it.
+  const auto [status, out] = RunUnderFileSizeLimit({PKUNZIP, "A:\\GROSS.ZIP", "C:\\BIBEL", "*.*"}, c_,
+                                                   {{"KELM_DRIVE_A", a_.string()}, {"KELM_DRIVE_C", c_.string()}}, 100000);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), unzip::kNotWritten);
+  EXPECT_NE(out.find("C:\\BIBEL\\GROSS.TXT: Datenträger voll"), std::string::npos) << out;
+  EXPECT_EQ(Tree(c_ / "BIBEL"), std::vector<std::string>{"GROSS.TXT"});
+  EXPECT_EQ(Slurp(c_ / "BIBEL" / "GROSS.TXT"), "alt");
   // A read-only file in the way.
   chmod((c_ / "BIBEL" / "GROSS.TXT").c_str(), 0444);
   EXPECT_EQ(Unpack("A:\\GROSS.ZIP"), unzip::kNotWritten);
