@@ -40,7 +40,7 @@ ReferenceLine ParseReferenceLine(std::string_view line) {
   return ref;
 }
 
-void CopyVerseRange(std::string_view book_label, const VerseRange& range, TextFile& book) {
+bool CopyVerseRange(std::string_view book_label, const VerseRange& range, TextFile& book) {
   const std::string start = StartMarker(range);
   const std::string end = EndMarker(range);
   const std::string next_chapter = NextChapterPrefix(range);
@@ -56,16 +56,17 @@ void CopyVerseRange(std::string_view book_label, const VerseRange& range, TextFi
   if (at == std::string::npos) {
     ConsoleWriteLn("Fehler! Versangabe nicht gefunden");
     TextClose(book);
-    return;
+    return false;
   }
   line.erase(0, at);
   if (const std::size_t e = line.find(end); e != std::string::npos) {
     QueueLine(std::string_view(line).substr(0, e));
     TextClose(book);
-    return;
+    return true;
   }
   QueueLine(line);
 
+  bool told = false;
   while (TextReadLine(book, line, kCopiedLineWidth)) {
     const std::size_t e = line.find(end);
     if (e != std::string::npos) {
@@ -78,9 +79,11 @@ void CopyVerseRange(std::string_view book_label, const VerseRange& range, TextFi
       // The last verse closes its chapter: the copy ends with the line that starts the next one.
       QueueLine(line);
       ConsoleWriteLn("Endmarke nicht gefunden!");
+      told = true;
       break;
     }
     if (line.empty() || line[0] != '.') QueueLine(line);  // dot lines belong to no verse
   }
   TextClose(book);
+  return !told;
 }

@@ -38,5 +38,6 @@ ReferenceLine ParseReferenceLine(std::string_view line);
 
 // Queues the header (label, " ", start chapter, ",", start verse, "ff:"), a line of 60 "-" and
 // the passage of the book file the caller opened; writes the progress line and any message into
-// the current window and closes the book file.
-void CopyVerseRange(std::string_view book_label, const VerseRange& range, TextFile& book);
+// the current window and closes the book file. False when it wrote a message ("Fehler!
+// Versangabe nicht gefunden", "Endmarke nicht gefunden!").
+bool CopyVerseRange(std::string_view book_label, const VerseRange& range, TextFile& book);

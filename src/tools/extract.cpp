@@ -14,6 +14,7 @@
 #include "tools/outputcheck.h"
 #include "tools/tooldialog.h"
 #include "tools/toolfields.h"
+#include "ui/keyboard.h"
 #include "ui/lineinput.h"
 #include "ui/text.h"
 
@@ -95,10 +96,14 @@ void ExtractPassage() {
   ConsoleClearArea();
   ConsoleWriteLn("Ausschnitt wird erstellt...");
   ClearLineQueue();
-  CopyVerseRange(config.book_file, range, book);
+  const bool whole = CopyVerseRange(config.book_file, range, book);
   if (const uint16_t failed = WriteLineQueue(out); failed != 0) {
     ShowWriteError(failed);  // the extract did not reach the disk whole: SD.TXT is as it was
     return;
+  }
+  if (!whole) {  // the message in the window is read before it closes
+    ConsoleWrite("Bitte Taste drücken."_cp);
+    GetKeyCode();
   }
   CloseShadowWindow();
 }

@@ -3,6 +3,7 @@
 // to the directory that A: is mapped to; pkunzip and kelm4-command beside the installer do the
 // unpacking and the joining.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -195,7 +196,7 @@ TEST(Installer, JoinOnlyAndUpdate) {
     EXPECT_TRUE(TextAt(k, 1, 2, " │  ≡INSTALL≡"));
     k.SendKey(Key::kEnter);
     ASSERT_TRUE(k.WaitExit()) << k.Dump();
-    EXPECT_EQ(k.status.code, 1);  // the exit code of the last command: OFFEN's parts are not there
+    EXPECT_EQ(k.status.code, 0);  // books whose parts are not there are passed over
   }
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(d.c / "BIBEL")) names.push_back(e.path().filename().string());
@@ -224,6 +225,69 @@ TEST(Installer, JoinOnlyAndUpdate) {
   EXPECT_FALSE(fs::exists(d.c / "KELM" / "KELMALT.DAT"));
   EXPECT_EQ(Slurp(d.c / "KELM" / "EIGENES.TXT"), "bleibt");
   EXPECT_EQ(d.HandedBack().at("OPTION"), "3");
+}
+
+// A join that fails keeps the book's parts, says so and ends the run with the interpreter's exit
+// code: a read-only MATTH.TXT in the way, or a file-size limit (ulimit -f) below MATTH's size.
+// 1MOSE before it is joined; MARKUS after it is left in its parts.
+TEST(Installer, AJoinThatFailsKeepsThePartsAndSaysSo) {
+  for (const bool size_limit : {false, true}) {
+    Diskettes d;
+    const fs::path bibel = d.c / "BIBEL";
+    std::map<std::string, std::string> parts;
+    for (const char p : {'A', 'B', 'C', 'D'}) parts[std::string("1MOSE") + p + ".TXT"] = Book("1MOSE" + std::string(1, p), 2);
+    for (const char p : {'A', 'B', 'C'}) parts[std::string("MATTH") + p + ".TXT"] = std::string(40000, p) + "\r\n";
+    for (const char p : {'A', 'B'}) parts[std::string("MARKUS") + p + ".TXT"] = Book("MARKUS" + std::string(1, p), 2);
+    for (const auto& [name, bytes] : parts) WriteHostFile(bibel / name, bytes);
+    if (!size_limit) {
+      WriteHostFile(bibel / "MATTH.TXT", "alt");
+      fs::permissions(bibel / "MATTH.TXT", fs::perms::owner_read);
+    }
+    Session k;
+    ASSERT_TRUE(k.Prepare(d.SessionOptions({"BI", "UM", "A", "C", "C:\\BIBEL"}))) << k.error;
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    if (size_limit) {
+      rlimit small = old;
+      small.rlim_cur = 100000;  // each part fits, the whole MATTH.TXT does not
+      setrlimit(RLIMIT_FSIZE, &small);
+    }
+    const bool started = k.Start(INSTALLER_BINARY);
+    setrlimit(RLIMIT_FSIZE, &old);
+    ASSERT_TRUE(started) << k.error;
+    ASSERT_TRUE(k.WaitIdle()) << k.Dump();
+    k.SendKey(Key::kEnter);
+    ASSERT_TRUE(k.WaitExit()) << k.Dump();
+    EXPECT_EQ(k.status.code, 1) << size_limit;
+    std::vector<std::string> rows;
+    for (int row = 1; row <= 25; ++row) {
+      std::string r = k.Row(row);
+      rows.push_back(r.erase(r.find_last_not_of(' ') + 1));
+    }
+    auto shown = [&](const std::string& text) { return std::find(rows.begin(), rows.end(), text) != rows.end(); };
+    EXPECT_TRUE(shown("   FEHLER! MATTH.TXT konnte nicht zusammengefügt werden.")) << k.Dump();
+    EXPECT_TRUE(shown("   Die Teildateien bleiben erhalten; die Installation ist nicht beendet.")) << k.Dump();
+    EXPECT_TRUE(shown("   fügt \"INSTALLER BI UM A C C:\\BIBEL\" die übrigen Bücher zusammen.")) << k.Dump();
+    std::string joined;  // each part up to its Ctrl-Z, one at the end
+    for (const char p : {'A', 'B', 'C', 'D'}) {
+      const std::string& part = parts[std::string("1MOSE") + p + ".TXT"];
+      joined += part.substr(0, part.size() - 1);
+    }
+    EXPECT_EQ(Slurp(bibel / "1MOSE.TXT"), joined + "\x1A");
+    for (const auto& [name, bytes] : parts) {
+      if (name.rfind("1MOSE", 0) == 0)
+        EXPECT_FALSE(fs::exists(bibel / name)) << name;
+      else
+        EXPECT_EQ(Slurp(bibel / name), bytes) << name << " " << size_limit;
+    }
+    EXPECT_FALSE(fs::exists(bibel / "MARKUS.TXT"));
+    if (size_limit) {
+      EXPECT_FALSE(fs::exists(bibel / "MATTH.TXT"));
+    } else {
+      EXPECT_EQ(Slurp(bibel / "MATTH.TXT"), "alt");
+      fs::permissions(bibel / "MATTH.TXT", fs::perms::owner_all);
+    }
+  }
 }
 
 // Started at the DOS prompt of kelm4-command: Escape at the first diskette ends the run with

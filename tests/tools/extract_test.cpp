@@ -58,9 +58,37 @@ TEST_F(ExtractTest, RangesIntoTheFile) {
     SCOPED_TRACE(c.what);
     std::string keys = c.keys;
     keys.replace(keys.size() - 1, 1, "x\r");
-    Run(ExtractPassage, {Type(keys)});
+    std::vector<Step> steps = {Type(keys)};
+    if (c.golden == "extract_2_1-2_2.golden") steps.push_back(Type(" "));  // its message waits
+    Run(ExtractPassage, steps);
     EXPECT_EQ(Get("TEXTE/X.TXT"), Data(c.golden));
   }
+}
+
+// A message of the copy stays in the window until a key; an extract without one closes at once
+// (the tests above).
+TEST_F(ExtractTest, AMessageOfTheCopyWaitsForAKey) {
+  const struct {
+    std::string keys;
+    const char* message;
+  } cases[] = {{Keys("9", "9", "", "", "x"), "Fehler! Versangabe nicht gefunden"},
+               {Keys("2", "1", "", "2", "x"), "Endmarke nicht gefunden!"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    Run(ExtractPassage, {
+        Type(c.keys),
+        [&] {
+          EXPECT_EQ(RowText(12, 22, 59), c.message) << ScreenDump();
+          EXPECT_EQ(RowText(13, 22, 59), U("Bitte Taste drücken."));
+          EXPECT_EQ(VideoCell(22, 13).attr, WindowColour());
+          EXPECT_EQ(dialogs.window_count, 2);
+          QueueText(" ");
+        },
+    });
+    EXPECT_EQ(dialogs.window_count, 0);
+    EXPECT_EQ(RowText(25, 1, 80), std::string(kFunctionKeyBar));
+  }
+  EXPECT_EQ(Get("TEXTE/X.TXT"), Data("extract_2_1-2_2.golden"));
 }
 
 TEST_F(ExtractTest, MemoryRunShortInAnEarlierToolDoesNotCutTheExtract) {
@@ -91,7 +119,7 @@ TEST_F(ExtractTest, VerseBeforeStartInTheSameChapterIsRefused) {
 TEST_F(ExtractTest, SdCollectsExtractsOtherNamesAreReplaced) {
   Put("TEXTE/SD.TXT", "Meine Sammlung\r\n");
   Run(ExtractPassage, {Type(Keys("1", "1", "", "", "sd"))});
-  Run(ExtractPassage, {Type(Keys("2", "1", "", "2", "sd.txt"))});
+  Run(ExtractPassage, {Type(Keys("2", "1", "", "2", "sd.txt")), Type(" ")});
   EXPECT_EQ(Get("TEXTE/SD.TXT"), Data("extract_sd.golden"));
   EXPECT_EQ(tool_fields.extract_file_name, "SD.TXT");  // the field keeps the name as used
 
@@ -158,7 +186,7 @@ TEST_F(ExtractTest, ExtractThatCannotBeWrittenWholeIsReported) {
 }
 
 TEST_F(ExtractTest, StartVerseNotInTheBookGivesHeaderOnly) {
-  Run(ExtractPassage, {Type(Keys("9", "9", "", "", "x"))});
+  Run(ExtractPassage, {Type(Keys("9", "9", "", "", "x")), Type(" ")});
   EXPECT_EQ(Get("TEXTE/X.TXT"), "1MOSE.TXT 9,9ff:\r\n" + std::string(60, '-') + "\r\n");
 }
 
