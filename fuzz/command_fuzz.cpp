@@ -57,6 +57,20 @@ void ForbidPrograms() {
   FUZZ_CHECK(prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0);
 }
 
+// While it lives no file grows past 256 KiB: a copy that doubles a file in a loop meets a full
+// disk instead of filling the host's memory. Only while the interpreter runs: the fuzzer's own
+// log and corpus are not limited.
+struct SmallFiles {
+  SmallFiles() {
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = 256 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~SmallFiles() { setrlimit(RLIMIT_FSIZE, &old); }
+  struct rlimit old {};
+};
+
 struct World {
   fs::path c, d, outside, printer;
 };
@@ -65,10 +79,7 @@ const World& TheWorld() {
   static const World w = [] {
     const fs::path& root = FuzzDrive();
     ForbidPrograms();
-    // A copy that doubles a file in a loop meets a full disk instead of filling memory.
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {256 * 1024, 256 * 1024};
-    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, SIG_IGN);  // a write beyond the file size limit fails as on a full disk
     World world{root / "c", root / "d", root / "outside", root / "lpt1"};
     WriteHostFile(world.outside / "KEEP.TXT", "bleibt\r\n");
     setenv("KELM_LPT1", world.printer.c_str(), 1);
@@ -130,13 +141,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int descriptors = OpenDescriptors();
 
   int level = 0;
-  if (choice & 1) {
-    level = RunCommandLine("FUZZ eins zwei,drei \"vier f\x81nf\" C:\\TEXTE\\BRIEF.TXT");
-  } else {
-    for (std::size_t at = 0; at < text.size() && !interp.exit_requested;) {
-      const std::size_t nl = std::min(text.find_first_of("\r\n", at), text.size());
-      level = RunCommandLine(text.substr(at, nl - at));
-      at = nl + 1;
+  {
+    const SmallFiles limit;
+    if (choice & 1) {
+      level = RunCommandLine("FUZZ eins zwei,drei \"vier f\x81nf\" C:\\TEXTE\\BRIEF.TXT");
+    } else {
+      for (std::size_t at = 0; at < text.size() && !interp.exit_requested;) {
+        const std::size_t nl = std::min(text.find_first_of("\r\n", at), text.size());
+        level = RunCommandLine(text.substr(at, nl - at));
+        at = nl + 1;
+      }
     }
   }
 

@@ -10,5 +10,6 @@ mkdir -p "$found"
 found=$(realpath "$found") corpus=$(realpath "$corpus")
 scratch=$(mktemp -d /dev/shm/kelm-fuzz-run-XXXXXX 2>/dev/null || mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# Through a pipe: a harness that limits the size of the files it makes cannot cut its own report.
 KELM_FUZZ_TMP=$scratch "$harness" -artifact_prefix="$found/" -timeout=10 -rss_limit_mb=2048 \
-  -print_final_stats=1 "$@" "$found" "$corpus"
+  -print_final_stats=1 "$@" "$found" "$corpus" 2>&1 | cat
