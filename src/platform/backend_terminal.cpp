@@ -3,6 +3,7 @@
 // by the key decoder. It restores the terminal at exit, on every signal that ends the program
 // (a crash included) and when the program is stopped, and takes it back when it is continued.
 #include <curses.h>
+#include <errno.h>  // program_invocation_short_name
 #include <fcntl.h>
 #include <langinfo.h>
 #include <linux/kd.h>
@@ -420,9 +421,16 @@ const NeededCapability* MissingCapability(const char* term_name) {
   return missing;
 }
 
+// The name the program was started as (kelm4, installer, ...), for the messages on its
+// standard error.
+const char* ProgramName() {
+  return program_invocation_short_name != nullptr && *program_invocation_short_name != 0 ? program_invocation_short_name
+                                                                                        : "kelm4";
+}
+
 bool TerminalStart(const BackendOptions& options) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    std::fprintf(stderr, "kelm4: Ein- und Ausgabe m\xc3\xbcssen ein Terminal sein.\n");
+    std::fprintf(stderr, "%s: Ein- und Ausgabe m\xc3\xbcssen ein Terminal sein.\n", ProgramName());
     return false;
   }
   term = TerminalState{};
@@ -432,14 +440,15 @@ bool TerminalStart(const BackendOptions& options) {
   // disturb the screen size ncurses finds for the real one.
   const char* env_term = std::getenv("TERM");
   if (const NeededCapability* c = MissingCapability(env_term)) {
-    std::fprintf(stderr, "kelm4: Das Terminal \"%s\" kann KELM nicht zeigen: ihm fehlt %s (%s).\n", env_term,
-                 c->what, c->name);
+    std::fprintf(stderr, "%s: Das Terminal \"%s\" kann KELM nicht zeigen: ihm fehlt %s (%s).\n", ProgramName(),
+                 env_term, c->what, c->name);
     return false;
   }
   term.keys = KeyTableFromTerminfo(env_term != nullptr ? env_term : "");
   term.screen = newterm(nullptr, stdout, stdin);
   if (term.screen == nullptr) {
-    std::fprintf(stderr, "kelm4: Das Terminal \"%s\" ist unbekannt.\n", std::getenv("TERM") ? std::getenv("TERM") : "");
+    std::fprintf(stderr, "%s: Das Terminal \"%s\" ist unbekannt.\n", ProgramName(),
+                 std::getenv("TERM") ? std::getenv("TERM") : "");
     return false;
   }
   raw();

@@ -2,8 +2,12 @@
 // program diskette as directories, each "inserted" into drive A: between prompts by renaming it
 // to the directory that A: is mapped to; pkunzip and kelm4-command beside the installer do the
 // unpacking and the joining.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -287,6 +291,37 @@ TEST(Installer, AJoinThatFailsKeepsThePartsAndSaysSo) {
       EXPECT_EQ(Slurp(bibel / "MATTH.TXT"), "alt");
       fs::permissions(bibel / "MATTH.TXT", fs::perms::owner_all);
     }
+  }
+}
+
+// Without a terminal each program says so under its own name and ends with status 1.
+TEST(Installer, WithoutATerminalItSaysSoUnderItsOwnName) {
+  const struct {
+    const char* binary;
+    const char* name;
+  } cases[] = {{INSTALLER_BINARY, "installer"}, {KELM4_BINARY, "kelm4"}};
+  for (const auto& c : cases) {
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    char* argv[] = {const_cast<char*>(c.binary), const_cast<char*>("BI"), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, c.binary, &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(err[1]);
+    std::string said;
+    char buf[256];
+    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(said, std::string(c.name) + ": Ein- und Ausgabe müssen ein Terminal sein.\n");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.name << " " << status;
   }
 }
 
