@@ -54,6 +54,36 @@ TEST_F(FileManagerTest, TheScreenAndHowItIsLeft) {
   EXPECT_EQ(memory.blocks, blocks_);
 }
 
+// In a grid of one row the cursor keys only move the highlight: a key that leaves the row (Up
+// and Down, and beside a single entry Left and Right too) starts, asks and changes nothing.
+TEST_F(FileManagerTest, CursorKeysInASingleRowNeverAct) {
+  Put("RUN.BAT", "@echo x\r\n");
+  Put("SETUP.EXE", "");
+  // The grid of n entries with entry i highlighted and the footer; then the key.
+  const auto at = [](int i, int n, uint16_t key) -> Step {
+    return [=] {
+      for (int e = 1; e <= n; ++e)
+        EXPECT_EQ(VideoCell(kGridX + (e - 1) * kGridWidth, kGridY).attr, e == i ? BarColour() : MenuColour())
+            << "entry " << e << "\n" << ScreenDump();
+      EXPECT_EQ(RowText(25), kFooter);
+      PushKey(key);
+    };
+  };
+  Run({
+      at(1, 3, kUp), at(1, 3, kDown), at(1, 3, kLeft), at(1, 3, kRight),  // "[Laufw.]"
+      at(2, 3, kUp), at(2, 3, kDown), at(2, 3, kRight),                    // RUN.BAT
+      at(3, 3, kUp), at(3, 3, kDown), at(3, 3, kRight), at(3, 3, kLeft),  // SETUP.EXE, the row's end
+      at(2, 3, kLeft), at(1, 3, kF10),
+  });
+  EXPECT_EQ(Calls(), "") << "no program started";
+  EXPECT_EQ(DosCurrentDirectory(), "C:\\");
+  // "[Laufw.]" alone: every cursor key leaves the menu, and no drive is asked for.
+  ASSERT_EQ(DosSetCurrentDrive('D'), 0);
+  Run({at(1, 1, kUp), at(1, 1, kDown), at(1, 1, kLeft), at(1, 1, kRight), at(1, 1, kF10)});
+  EXPECT_EQ(DosCurrentDirectory(), "D:\\");
+  DosSetCurrentDrive('C');
+}
+
 TEST_F(FileManagerTest, DirectoriesAndDrivesStayChanged) {
   fs::create_directories(c_ / "TEXTE");
   Put("BRIEF.TXT", "x");
